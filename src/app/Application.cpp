@@ -1,0 +1,44 @@
+#include "Application.h"
+
+#include "Settings.h"
+#include "frmMain.h"
+#include "frmSplash.h"
+#include "platform/MessageBox.h"
+#include "store/StoreError.h"
+
+namespace quill {
+
+Application::Application(int &argc, char **argv) : QApplication(argc, argv)
+{
+    setApplicationName(QStringLiteral("Quillmere"));
+}
+
+bool Application::notify(QObject *receiver, QEvent *event)
+{
+    try {
+        return QApplication::notify(receiver, event);
+    } catch (const StoreError &error) {
+        showMessage(error.message());
+    } catch (const std::exception &error) {
+        showMessage(QString::fromLocal8Bit(error.what()));
+    }
+    return false;
+}
+
+std::unique_ptr<frmMain> startQuillmere()
+{
+    InitTables();
+    LoadSettings();
+    auto splash = std::make_unique<frmSplash>();
+    splash->show();
+    QCoreApplication::processEvents();
+
+    auto window = std::make_unique<frmMain>();
+    if (!window->load(std::move(splash)))
+        return nullptr;
+    window->show();
+    window->openBook();
+    return window;
+}
+
+} // namespace quill

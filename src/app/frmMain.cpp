@@ -1,0 +1,451 @@
+#include "frmMain.h"
+
+#include "Settings.h"
+#include "frmSplash.h"
+#include "notes/NotePaneBinding.h"
+#include "platform/BusyPointer.h"
+#include "platform/FileExists.h"
+#include "platform/MessageBox.h"
+#include "platform/RecordNavigator.h"
+#include "platform/ScreenUnits.h"
+#include "reader/PageText.h"
+#include "store/StoreError.h"
+
+#include <QCloseEvent>
+#include <QComboBox>
+#include <QCoreApplication>
+#include <QDir>
+#include <QGroupBox>
+#include <QLineEdit>
+#include <QMenuBar>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QScrollBar>
+#include <QStandardPaths>
+
+namespace quill {
+
+namespace {
+
+// Designed sizes, in layout units.
+constexpr double MinimumWindowSize = 1000;
+constexpr double BottomFrameHeight = 1095;
+constexpr double PageTextTop = 150;
+constexpr double PageTextLeft = 50;
+constexpr double BarHeight = 195;
+constexpr double OffScreenLeft = -20000;
+constexpr int FirstPrintedPage = 1;
+constexpr int LastPrintedPage = 65;
+constexpr int StartingNoteHeight = 700;
+
+QString plainCaption(const QString &caption)
+{
+    return QString(caption).remove(u'&');
+}
+
+QGroupBox *frame(QWidget *parent, const char *name, const QString &caption)
+{
+    auto *box = new QGroupBox(caption, parent);
+    box->setObjectName(QLatin1String(name));
+    box->setAccessibleName(caption.isEmpty() ? QStringLiteral("Reading") : caption);
+    return box;
+}
+
+template <typename Widget>
+Widget *control(QWidget *parent, const QString &name, const QString &spokenName, double left, double top,
+                double width, double height)
+{
+    auto *widget = new Widget(parent);
+    widget->setObjectName(name);
+    widget->setAccessibleName(spokenName);
+    placeInUnits(widget, left, top, width, height);
+    return widget;
+}
+
+QPushButton *button(QWidget *parent, const QString &name, const QString &caption, double left, double top,
+                    double width, double height)
+{
+    auto *push = control<QPushButton>(parent, name, plainCaption(caption), left, top, width, height);
+    push->setText(caption);
+    return push;
+}
+
+QString indexed(const char *name, int index)
+{
+    return QStringLiteral("%1(%2)").arg(QLatin1String(name)).arg(index);
+}
+
+QColor colourOf(uint32_t value)
+{
+    return QColor(int(value & 0xFF), int((value >> 8) & 0xFF), int((value >> 16) & 0xFF));
+}
+
+// Sets a geometry in layout units, keeping the old size where the new one would be negative,
+// as a window system refuses such a size.
+void placeReadingPart(QWidget *widget, const QRectF &units)
+{
+    const QRect pixels = unitRect(units.left(), units.top(), units.width(), units.height());
+    widget->setGeometry(pixels.left(), pixels.top(), units.width() < 0 ? widget->width() : pixels.width(),
+                        units.height() < 0 ? widget->height() : pixels.height());
+}
+
+} // namespace
+
+frmMain::frmMain()
+{
+    setObjectName(QStringLiteral("frmMain"));
+    setWindowTitle(QStringLiteral("Quillmere"));
+    buildControls();
+    buildMenus();
+    notePane = std::make_unique<NotePaneBinding>(txtNote, datMain);
+    connect(&datMain, &RecordStore::repositioned, this, &frmMain::datMainReposition);
+}
+
+frmMain::~frmMain() = default;
+
+void frmMain::buildControls()
+{
+    auto *client = new QWidget(this);
+    client->setObjectName(QStringLiteral("client"));
+    setCentralWidget(client);
+
+    famReading = frame(client, "famReading", QString());
+    txtMain = control<QPlainTextEdit>(famReading, QStringLiteral("txtMain"), QStringLiteral("Page text"), 0, 0, 0, 0);
+    txtMain->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+    cmdBar = button(famReading, QStringLiteral("cmdBar"), QStringLiteral("Enter note here"), 0, 0, 0, BarHeight);
+    cmdBar->setFocusPolicy(Qt::NoFocus);
+    txtNote = control<QPlainTextEdit>(famReading, QStringLiteral("txtNote"), QStringLiteral("Note"), 0, 0, 0, 0);
+    txtNote->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+
+    famTextToLookFor = frame(client, "famTextToLookFor", QStringLiteral("Text to look for"));
+    txtFind = control<QLineEdit>(famTextToLookFor, QStringLiteral("txtFind"), QStringLiteral("Text to look for"),
+                                 120, 240, 2175, 285);
+    const QString findOptions[] = {QStringLiteral("Whole Word"), QStringLiteral("Any Part")};
+    for (int i = 0; i < 2; ++i) {
+        optFind[i] = control<QRadioButton>(famTextToLookFor, indexed("optFind", i), findOptions[i], 2280,
+                                           i == 0 ? 160 : 360, 1200, 195);
+        optFind[i]->setText(findOptions[i]);
+    }
+    optFind[1]->setChecked(true);
+    const QString findCaptions[] = {QStringLiteral("&Next"), QStringLiteral("&Previous"), QStringLiteral("&First"),
+                                    QStringLiteral("&Last")};
+    const double findLefts[] = {960, 120, 1800, 2640};
+    for (int i = 0; i < 4; ++i)
+        cmdFind[i] = button(famTextToLookFor, indexed("cmdFind", i), findCaptions[i], findLefts[i], 600, 800, 375);
+
+    famMove = frame(client, "famMove", QStringLiteral("Moving between pages"));
+    datMainNavigator = new RecordNavigator(QStringLiteral("Click to move around"), famMove);
+    datMainNavigator->setObjectName(QStringLiteral("datMain"));
+    placeInUnits(datMainNavigator, 120, 250, 2790, 300);
+    connect(datMainNavigator, &RecordNavigator::firstClicked, this, [this] { moveWithNavigator(-2); });
+    connect(datMainNavigator, &RecordNavigator::previousClicked, this, [this] { moveWithNavigator(-1); });
+    connect(datMainNavigator, &RecordNavigator::nextClicked, this, [this] { moveWithNavigator(1); });
+    connect(datMainNavigator, &RecordNavigator::lastClicked, this, [this] { moveWithNavigator(2); });
+    hsbMain = control<QScrollBar>(famMove, QStringLiteral("hsbMain"), QStringLiteral("Printed page"), 120, 735, 2790, 255);
+    hsbMain->setOrientation(Qt::Horizontal);
+
+    famQuery = frame(client, "famQuery", QStringLiteral("Query"));
+    cmdQuery[0] = button(famQuery, indexed("cmdQuery", 0), QStringLiteral("&Query"), 130, 255, 855, 330);
+    cmdQuery[1] = button(famQuery, indexed("cmdQuery", 1), QStringLiteral("&UnQuery"), 135, 660, 855, 330);
+
+    famGoTo = frame(client, "famGoTo", QStringLiteral("To Section..."));
+    cmbGoto = control<QComboBox>(famGoTo, QStringLiteral("cmbGoto"), QStringLiteral("Division"), 105, 255, 2190, 315);
+    cmdGoTo = button(famGoTo, QStringLiteral("cmdGoTo"), QStringLiteral("&Headers"), 90, 645, 975, 330);
+
+    cmdLocate = button(client, QStringLiteral("cmdLocate"), QStringLiteral("LOCATE"), 0, 0, 1380, 330);
+    cmdLocate->hide();
+}
+
+void frmMain::buildMenus()
+{
+    const auto addMenu = [this](int index, const QString &caption) {
+        mnuMain[index] = menuBar()->addMenu(caption);
+        mnuMain[index]->setObjectName(indexed("mnuMain", index));
+        mnuMain[index]->menuAction()->setObjectName(indexed("mnuMain", index));
+        return mnuMain[index];
+    };
+    const auto entry = [](QMenu *menu, const QString &name, const QString &caption, const QKeySequence &keys = {}) {
+        QAction *action = caption.isEmpty() ? menu->addSeparator() : menu->addAction(caption);
+        action->setObjectName(name);
+        action->setShortcut(keys);
+        return action;
+    };
+
+    QMenu *file = addMenu(0, QStringLiteral("&File"));
+    const QString fileCaptions[] = {QStringLiteral("&Print"), QString(), QStringLiteral("&Export to Text File"),
+                                    QString(), QStringLiteral("E&xit")};
+    const QKeySequence fileKeys[] = {QKeySequence(Qt::CTRL | Qt::Key_P), {}, QKeySequence(Qt::CTRL | Qt::Key_T), {},
+                                     QKeySequence(Qt::CTRL | Qt::Key_X)};
+    for (int i = 0; i < 5; ++i)
+        mnuFile[i] = entry(file, indexed("mnuFile", i), fileCaptions[i], fileKeys[i]);
+    connect(mnuFile[4], &QAction::triggered, this, &QWidget::close);
+
+    mnuEdit[0] = entry(addMenu(1, QStringLiteral("&Edit")), indexed("mnuEdit", 0), QStringLiteral("&Copy"),
+                       QKeySequence(Qt::CTRL | Qt::Key_C));
+
+    QMenu *view = addMenu(2, QStringLiteral("&View"));
+    mnuView[0] = entry(view, indexed("mnuView", 0), QStringLiteral("&This text in new window..."),
+                       QKeySequence(Qt::CTRL | Qt::Key_N));
+    mnuView[1] = entry(view, indexed("mnuView", 1), QStringLiteral("&Headers Index..."), QKeySequence(Qt::CTRL | Qt::Key_H));
+    mnuView[2] = entry(view, indexed("mnuView", 2), QStringLiteral("&Note Window"));
+    mnuView[2]->setCheckable(true);
+    mnuView[3] = entry(view, indexed("mnuView", 3), QString());
+    QMenu *sections = view->addMenu(QStringLiteral("&Sections per page"));
+    mnuView[4] = sections->menuAction();
+    mnuView[4]->setObjectName(indexed("mnuView", 4));
+    mnuPara[0] = nullptr;
+    for (int i = 1; i <= 10; ++i) {
+        const QKeySequence keys(Qt::SHIFT | (i == 10 ? Qt::Key_F11 : Qt::Key(Qt::Key_F1 + i - 1)));
+        mnuPara[i] = entry(sections, indexed("mnuPara", i), QString::number(i), keys);
+        mnuPara[i]->setCheckable(true);
+    }
+    QMenu *fontSize = view->addMenu(QStringLiteral("&Font Size"));
+    mnuView[5] = fontSize->menuAction();
+    mnuView[5]->setObjectName(indexed("mnuView", 5));
+    const QString fontCaptions[] = {QStringLiteral("&Small"), QStringLiteral("&Medium"), QStringLiteral("&Large"),
+                                    QStringLiteral("&Extra Large"), QStringLiteral("&Really too large")};
+    for (int i = 0; i < 5; ++i)
+        mnuFont[i] = entry(fontSize, indexed("mnuFont", i), fontCaptions[i]);
+
+    QMenu *tools = addMenu(3, QStringLiteral("&Tools"));
+    mnuTools[0] = nullptr;
+    mnuTools[1] = entry(tools, indexed("mnuTools", 1), QStringLiteral("&Options..."), QKeySequence(Qt::CTRL | Qt::Key_O));
+    mnuTools[2] = entry(tools, indexed("mnuTools", 2), QString());
+    mnuTools[3] = entry(tools, indexed("mnuTools", 3), QStringLiteral("&Find Your Note..."),
+                        QKeySequence(Qt::CTRL | Qt::Key_Y));
+    mnuTools[4] = entry(tools, indexed("mnuTools", 4), QStringLiteral("&Goto Page..."), QKeySequence(Qt::Key_F5));
+    mnuTools[5] = entry(tools, indexed("mnuTools", 5), QString());
+    mnuTools[6] = entry(tools, indexed("mnuTools", 6), QStringLiteral("&Feast Preparation Wizard..."));
+
+    QMenu *bookmarks = addMenu(4, QStringLiteral("&BookMark"));
+    mnuBookMark[0] = entry(bookmarks, indexed("mnuBookMark", 0), QStringLiteral("&Add Bookmark"),
+                           QKeySequence(Qt::CTRL | Qt::Key_A));
+    mnuBookMark[1] = entry(bookmarks, indexed("mnuBookMark", 1), QStringLiteral("&Edit/Remove BookMarks"));
+    mnuBookMark[2] = entry(bookmarks, indexed("mnuBookMark", 2), QString());
+    for (int i = 3; i < 12; ++i) {
+        mnuBookMark[i] = entry(bookmarks, indexed("mnuBookMark", i), QStringLiteral("-"));
+        mnuBookMark[i]->setVisible(false);
+    }
+
+    mnuHelp = entry(addMenu(5, QStringLiteral("&Help")), QStringLiteral("mnuHelp"), QStringLiteral("&About..."));
+}
+
+bool frmMain::load(std::unique_ptr<frmSplash> splashWindow)
+{
+    splash = std::move(splashWindow);
+    InitTables();
+    if (!LoadDataBase())
+        return false;
+
+    cmbGoto->clear();
+    cmbGoto->addItems(program.SectionTitles);
+    {
+        FlagScope ignoring(program.IgnoreSectionCombo);
+        cmbGoto->setCurrentIndex(program.SectionTitles.isEmpty() ? -1 : 0);
+    }
+
+    DisplaySettingsRecord &display = program.DisplaySettings;
+    display.NoteHeight = StartingNoteHeight;
+    mnuView[2]->setChecked(display.ViewNote);
+    hsbMain->setMinimum(FirstPrintedPage);
+    hsbMain->setMaximum(LastPrintedPage);
+    for (int i = 1; i <= 10; ++i)
+        mnuPara[i]->setChecked(i == display.ParagraphsPerPage);
+
+    const QSizeF screen = screenSizeInUnits();
+    move(0, 0);
+    resize(toPixels(screen.width() * 0.98), toPixels(screen.height() * 0.95));
+
+    giveDisplaySettings(txtMain);
+    giveDisplaySettings(txtNote);
+    splash.reset();
+    return true;
+}
+
+bool frmMain::LoadDataBase()
+{
+    const QStringList candidates =
+        databaseCandidates(QDir::homePath(), QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation),
+                           QDir::currentPath());
+    for (const QString &candidate : candidates) {
+        if (!FileExists(candidate))
+            continue;
+        datMain.setDatabaseName(candidate);
+        try {
+            datMain.openDatabase();
+        } catch (const StoreError &error) {
+            splash.reset();
+            showMessage(error.message(), MessageIcon::Stop);
+            return false;
+        }
+        program.SectionTitles = datMain.sectionTitles();
+        return true;
+    }
+    splash.reset();
+    showMessage(QStringLiteral("Unable to find: kzrn.mdb\r\n\r\nPlease make sure it is in the same directory as this program."),
+                MessageIcon::Stop);
+    return false;
+}
+
+void frmMain::openBook()
+{
+    datMain.setRecordSource(QStringLiteral("tblMain"));
+    datMain.refresh();
+}
+
+void frmMain::giveDisplaySettings(QPlainTextEdit *box)
+{
+    const DisplaySettingsRecord &display = program.DisplaySettings;
+    QFont font = box->font();
+    font.setBold(display.FontBold);
+    font.setPointSize(display.FontSize);
+    font.setFamily(display.FontName);
+    font.setItalic(display.FontItalic);
+    box->setFont(font);
+    QPalette colours = box->palette();
+    colours.setColor(QPalette::Text, colourOf(display.ForeColor));
+    colours.setColor(QPalette::Base, colourOf(display.BackColor));
+    box->setPalette(colours);
+}
+
+void frmMain::ApplyDisplaySettings()
+{
+    giveDisplaySettings(txtMain);
+    giveDisplaySettings(txtNote);
+    WriteTextToScreen();
+}
+
+void frmMain::datMainReposition(bool unmatchedFind)
+{
+    program.LastFindMatched = true;
+    if (unmatchedFind) {
+        if (program.QuietFind) {
+            program.LastFindMatched = false;
+            return;
+        }
+        showMessage(QStringLiteral("No more text found with your attributes."));
+    }
+    if (datMain.eof() && datMain.bof()) {
+        // The whole table itself empty: nothing to bring back, and refreshing again would loop.
+        if (datMain.recordSource().compare(QLatin1String("tblMain"), Qt::CaseInsensitive) == 0) {
+            txtMain->clear();
+            setWindowTitle(QStringLiteral("Quillmere"));
+            return;
+        }
+        showMessage(QStringLiteral("There were no paragraphs with the text you chose. Try other text, or less text."));
+        program.QueryActive = false;
+        datMain.setRecordSource(QStringLiteral("tblMain"));
+        datMain.refresh();
+        return;
+    }
+    if (!program.Rendering)
+        WriteTextToScreen();
+}
+
+void frmMain::WriteTextToScreen()
+{
+    if (program.Rendering)
+        return;
+    {
+        BusyPointer busy;
+        txtMain->clear();
+        FlagScope rendering(program.Rendering);
+        if (!datMain.hasCurrentRow())
+            return;
+        const ComposedPage page = composePage(datMain, program.DisplaySettings.ParagraphsPerPage);
+        txtMain->setPlainText(boxText(limitPageText(page.text)));
+        AssignCaption(page.fromPage, page.toPage);
+    }
+    const QString findText = txtFind->text();
+    const qsizetype found = findTextOnPage(txtMain->toPlainText(), findText);
+    if (found >= 0) {
+        txtMain->setFocus();
+        QTextCursor selection = txtMain->textCursor();
+        selection.setPosition(int(found));
+        selection.setPosition(int(found + findText.size()), QTextCursor::KeepAnchor);
+        txtMain->setTextCursor(selection);
+        txtMain->setFocus();
+    }
+}
+
+void frmMain::AssignCaption(const std::optional<int> &FromPage, const QString &ToPage)
+{
+    const QVariant roman = datMain.value(u"roman");
+    setWindowTitle(pageCaption(roman.isNull() ? std::nullopt : std::optional<QString>(roman.toString()), FromPage,
+                               ToPage, program.QueryActive));
+}
+
+void frmMain::moveWithNavigator(int step)
+{
+    // The navigator never leaves the store off a real section.
+    const int position = datMain.absolutePosition();
+    if (step == -2)
+        datMain.moveFirst();
+    else if (step == 2)
+        datMain.moveLast();
+    else if (step == -1 && position > 0)
+        datMain.movePrevious();
+    else if (step == 1 && position >= 0 && position < datMain.recordCount() - 1)
+        datMain.moveNext();
+}
+
+void frmMain::resizeEvent(QResizeEvent *event)
+{
+    QMainWindow::resizeEvent(event);
+    if (isMinimized())
+        return;
+    const QSize outer = frameGeometry().size();
+    const int smallest = toPixels(MinimumWindowSize);
+    if (outer.width() < smallest || outer.height() < smallest) {
+        resize(width() + std::max(0, smallest - outer.width()), height() + std::max(0, smallest - outer.height()));
+        return; // the resize comes back here and lays the window out
+    }
+    MainFormResize();
+}
+
+void frmMain::MainFormResize()
+{
+    if (isMinimized())
+        return;
+    const double clientWidth = toUnits(centralWidget()->width());
+    const double clientHeight = toUnits(centralWidget()->height());
+    const double frameTop = clientHeight - BottomFrameHeight - 50;
+
+    placeInUnits(famTextToLookFor, 0, frameTop, 3510, BottomFrameHeight);
+    placeInUnits(famMove, 3570, frameTop, 3045, BottomFrameHeight);
+    readingUnits = QRectF(0, 0, clientWidth, clientHeight - BottomFrameHeight - 100);
+    placeReadingPart(famReading, readingUnits);
+    placeInUnits(famQuery, 6720, frameTop, 1110, BottomFrameHeight);
+    placeInUnits(famGoTo, 7920, frameTop, 2415, BottomFrameHeight);
+
+    const DisplaySettingsRecord &display = program.DisplaySettings;
+    mainUnits.setRect(PageTextLeft, PageTextTop, readingUnits.width() - 100, 0);
+    if (display.ViewNote) {
+        mainUnits.setHeight(readingUnits.height() - 1.5 * PageTextTop - display.NoteHeight - BarHeight);
+        noteUnits.setRect(mainUnits.left(), mainUnits.top() + mainUnits.height() + BarHeight, mainUnits.width(),
+                          display.NoteHeight);
+        barUnits.setRect(mainUnits.left(), noteUnits.top() - BarHeight, mainUnits.width(), BarHeight);
+    } else {
+        mainUnits.setHeight(readingUnits.height() - 1.5 * PageTextTop);
+        noteUnits.setHeight(display.NoteHeight);
+        noteUnits.moveLeft(OffScreenLeft);
+        barUnits.moveLeft(OffScreenLeft);
+    }
+    placeReadingPart(txtMain, mainUnits);
+    placeReadingPart(txtNote, noteUnits);
+    placeReadingPart(cmdBar, barUnits);
+}
+
+void frmMain::closeEvent(QCloseEvent *event)
+{
+    if (!notePane->commitPending()) {
+        event->ignore();
+        return;
+    }
+    SaveSettings();
+    event->accept();
+    QCoreApplication::quit();
+}
+
+} // namespace quill

@@ -1,0 +1,100 @@
+#pragma once
+
+#include "store/RecordStore.h"
+
+#include <QMainWindow>
+#include <QRectF>
+#include <array>
+#include <memory>
+#include <optional>
+
+class QAction;
+class QComboBox;
+class QGroupBox;
+class QLineEdit;
+class QMenu;
+class QPlainTextEdit;
+class QPushButton;
+class QRadioButton;
+class QScrollBar;
+
+namespace quill {
+
+class NotePaneBinding;
+class RecordNavigator;
+class frmSplash;
+
+// The main window: the page text, the note pane under it, and the frames for finding, moving,
+// querying and going to a division along the bottom.
+class frmMain final : public QMainWindow {
+    Q_OBJECT
+
+public:
+    frmMain();
+    ~frmMain() override;
+    Q_DISABLE_COPY_MOVE(frmMain)
+
+    // The window's load. Takes the splash window, which it closes when done. False when the
+    // program must end (no book found, or the file found is not a book).
+    bool load(std::unique_ptr<frmSplash> splash);
+    // Opens the whole table with its first section current; the first page follows.
+    void openBook();
+
+    bool LoadDataBase();
+    void WriteTextToScreen();
+    void AssignCaption(const std::optional<int> &FromPage, const QString &ToPage);
+    void ApplyDisplaySettings();
+    void MainFormResize();
+
+    RecordStore datMain;
+
+    QGroupBox *famReading;
+    QPlainTextEdit *txtMain;
+    QPushButton *cmdBar;
+    QPlainTextEdit *txtNote;
+    QGroupBox *famTextToLookFor;
+    QLineEdit *txtFind;
+    std::array<QRadioButton *, 2> optFind;
+    std::array<QPushButton *, 4> cmdFind;
+    QGroupBox *famMove;
+    RecordNavigator *datMainNavigator;
+    QScrollBar *hsbMain;
+    QGroupBox *famQuery;
+    std::array<QPushButton *, 2> cmdQuery;
+    QGroupBox *famGoTo;
+    QComboBox *cmbGoto;
+    QPushButton *cmdGoTo;
+    QPushButton *cmdLocate;
+
+    std::array<QMenu *, 6> mnuMain;
+    std::array<QAction *, 5> mnuFile;
+    std::array<QAction *, 1> mnuEdit;
+    std::array<QAction *, 6> mnuView;
+    std::array<QAction *, 7> mnuTools; // entry 0 is not used
+    std::array<QAction *, 12> mnuBookMark;
+    QAction *mnuHelp;
+    std::array<QAction *, 11> mnuPara; // entries 1 to 10
+    std::array<QAction *, 5> mnuFont;
+
+protected:
+    void closeEvent(QCloseEvent *event) override;
+    void resizeEvent(QResizeEvent *event) override;
+
+private:
+    void buildControls();
+    void buildMenus();
+    void datMainReposition(bool unmatchedFind);
+    void giveDisplaySettings(QPlainTextEdit *box);
+    void moveWithNavigator(int step);
+
+    std::unique_ptr<NotePaneBinding> notePane;
+    std::unique_ptr<frmSplash> splash;
+
+    // Places of the reading frame's parts in layout units, as the layout last set them.
+    QRectF readingUnits;
+    QRectF mainUnits;
+    QRectF noteUnits;
+    QRectF barUnits;
+};
+
+} // namespace quill

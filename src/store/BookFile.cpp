@@ -1,0 +1,346 @@
+#include "BookFile.h"
+
+#include "FoldedText.h"
+#include "StoreError.h"
+
+#include <QFile>
+#include <QFileInfo>
+#include <cstring>
+#include <map>
+#include <sqlite3.h>
+#include <string_view>
+
+namespace quill {
+
+namespace {
+
+// How long a note write waits for a lock that another program holds on the file.
+constexpr int BusyTimeoutMs = 1000;
+
+std::optional<QString> textColumn(sqlite3_stmt *statement, int column)
+{
+    if (sqlite3_column_type(statement, column) == SQLITE_NULL)
+        return std::nullopt;
+    const auto *text = reinterpret_cast<const char *>(sqlite3_column_text(statement, column));
+    return QString::fromUtf8(text, sqlite3_column_bytes(statement, column));
+}
+
+std::optional<int> wholeNumberColumn(sqlite3_stmt *statement, int column)
+{
+    switch (sqlite3_column_type(statement, column)) {
+    case SQLITE_INTEGER:
+        return sqlite3_column_int(statement, column);
+    case SQLITE_NULL:
+        return std::nullopt;
+    default: {
+        bool ok = false;
+        const int number = textColumn(statement, column)->trimmed().toInt(&ok);
+        return ok ? std::optional<int>(number) : std::nullopt;
+    }
+    }
+}
+
+QString writeFailureReason(sqlite3 *db, int code)
+{
+    switch (code & 0xFF) {
+    case SQLITE_READONLY:
+        return QStringLiteral("the book file is read-only");
+    case SQLITE_FULL:
+        return QStringLiteral("the disk is full");
+    case SQLITE_BUSY:
+    case SQLITE_LOCKED:
+        return QStringLiteral("the book file is in use by another program");
+    default:
+        return QStringLiteral("the book file could not be written (%1)")
+            .arg(QString::fromUtf8(sqlite3_errmsg(db)));
+    }
+}
+
+bool isOldAccessFile(const QString &path)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        return false;
+    const QByteArray head = file.read(19).mid(4);
+    return head == "Standard Jet DB" || head == "Standard ACE DB";
+}
+
+std::map<QString, std::weak_ptr<BookFile>> &openFiles()
+{
+    static std::map<QString, std::weak_ptr<BookFile>> files;
+    return files;
+}
+
+} // namespace
+
+std::shared_ptr<BookFile> BookFile::open(const QString &path)
+{
+    const QFileInfo info(path);
+    if (!info.isFile())
+        throw StoreError(QStringLiteral("The book file %1 does not exist.").arg(path));
+    const QString key = info.canonicalFilePath();
+    if (auto shared = openFiles()[key].lock())
+        return shared;
+
+    std::shared_ptr<BookFile> file(new BookFile(path));
+    file->load();
+    openFiles()[key] = file;
+    return file;
+}
+
+BookFile::BookFile(const QString &path) : filePath(path) {}
+
+BookFile::~BookFile()
+{
+    sqlite3_close(db);
+}
+
+void BookFile::load()
+{
+    const auto notABook = [this](const QString &why) {
+        return StoreError(QStringLiteral("The file %1 is not a book that Quillmere can read: %2.")
+                              .arg(filePath, why));
+    };
+    if (isOldAccessFile(filePath))
+        throw notABook(QStringLiteral("it is an Access database, a format this program does not read"));
+
+    // Read-write where the file allows it, read-only otherwise; never create a file.
+    if (sqlite3_open_v2(filePath.toUtf8().constData(), &db, SQLITE_OPEN_READWRITE, nullptr) != SQLITE_OK)
+        throw notABook(QString::fromUtf8(sqlite3_errmsg(db)));
+    sqlite3_busy_timeout(db, BusyTimeoutMs);
+    sqlite3_exec(db, "PRAGMA synchronous=FULL", nullptr, nullptr, nullptr);
+
+    sqlite3_stmt *statement = nullptr;
+    const int prepared = sqlite3_prepare_v2(db, "SELECT ID, page, roman, body, note FROM tblMain ORDER BY ID",
+                                            -1, &statement, nullptr);
+    if (prepared != SQLITE_OK) {
+        const QString why = (prepared & 0xFF) == SQLITE_NOTADB
+                                ? QStringLiteral("it is not a database, or it is damaged")
+                            : std::strstr(sqlite3_errmsg(db), "no such table")
+                                ? QStringLiteral("it has no table tblMain")
+                                : QString::fromUtf8(sqlite3_errmsg(db));
+        throw notABook(why);
+    }
+    int stepped;
+    while ((stepped = sqlite3_step(statement)) == SQLITE_ROW) {
+        const auto id = wholeNumberColumn(statement, 0);
+        if (!id) {
+            sqlite3_finalize(statement);
+            throw notABook(QStringLiteral("a section has no ID"));
+        }
+        rows.push_back({*id, wholeNumberColumn(statement, 1), textColumn(statement, 2),
+                        textColumn(statement, 3), textColumn(statement, 4)});
+    }
+    sqlite3_finalize(statement);
+    if (stepped != SQLITE_DONE)
+        throw notABook(QString::fromUtf8(sqlite3_errmsg(db)));
+
+    // Books made by the book builder carry their division titles; a file without them simply
+    // offers none.
+    if (sqlite3_prepare_v2(db, "SELECT title FROM tblSectionTitles ORDER BY position", -1, &statement,
+                           nullptr) == SQLITE_OK) {
+        while (sqlite3_step(statement) == SQLITE_ROW)
+            titles << textColumn(statement, 0).value_or(QString());
+        sqlite3_finalize(statement);
+    }
+
+    fold(Field::Roman, foldedRoman);
+    fold(Field::Body, foldedBody);
+}
+
+QVariant BookFile::value(int row, Field field) const
+{
+    const Section &section = rows[size_t(row)];
+    const auto text = [](const std::optional<QString> &value) {
+        return value ? QVariant(*value) : QVariant();
+    };
+    switch (field) {
+    case Field::ID:
+        return section.ID;
+    case Field::Page:
+        return section.page ? QVariant(*section.page) : QVariant();
+    case Field::Roman:
+        return text(section.roman);
+    case Field::Body:
+        return text(section.body);
+    case Field::Note:
+        return text(section.note);
+    }
+    return {};
+}
+
+void BookFile::fold(Field field, FoldedColumn &column) const
+{
+    column = {};
+    column.start.reserve(rows.size() + 1);
+    column.isNull.reserve(rows.size());
+    for (const Section &section : rows) {
+        const auto &value = field == Field::Roman ? section.roman
+                            : field == Field::Body ? section.body
+                                                   : section.note;
+        column.start.push_back(column.text.size());
+        column.isNull.push_back(!value);
+        if (value)
+            column.text += foldedUtf8(*value);
+        column.text += '\0';
+    }
+    column.start.push_back(column.text.size());
+}
+
+const BookFile::FoldedColumn &BookFile::folded(Field field) const
+{
+    if (field == Field::Roman)
+        return foldedRoman;
+    if (field == Field::Body)
+        return foldedBody;
+    if (!notesFolded) {
+        fold(Field::Note, foldedNote);
+        notesFolded = true;
+    }
+    return foldedNote;
+}
+
+void BookFile::evaluate(const Condition &condition, int begin, int end, std::vector<Truth> &out) const
+{
+    const size_t count = size_t(end - begin);
+    out.assign(count, Truth::False);
+    switch (condition.kind) {
+    case Condition::Kind::Compare:
+        for (size_t i = 0; i < count; ++i) {
+            const int row = begin + int(i);
+            int order = 0;
+            if (isTextField(condition.field)) {
+                const FoldedColumn &column = folded(condition.field);
+                if (column.isNull[size_t(row)]) {
+                    out[i] = Truth::Null;
+                    continue;
+                }
+                const std::string_view text(column.text.data() + column.start[size_t(row)],
+                                            column.start[size_t(row) + 1] - column.start[size_t(row)] - 1);
+                const int compared = text.compare(condition.foldedText);
+                order = compared < 0 ? -1 : compared > 0 ? 1 : 0;
+            } else {
+                const Section &section = rows[size_t(row)];
+                if (condition.field == Field::Page && !section.page) {
+                    out[i] = Truth::Null;
+                    continue;
+                }
+                const double number = condition.field == Field::ID ? section.ID : *section.page;
+                order = number < condition.number ? -1 : number > condition.number ? 1 : 0;
+            }
+            bool holds = false;
+            switch (condition.op) {
+            case Condition::Op::Equal: holds = order == 0; break;
+            case Condition::Op::NotEqual: holds = order != 0; break;
+            case Condition::Op::Less: holds = order < 0; break;
+            case Condition::Op::Greater: holds = order > 0; break;
+            case Condition::Op::LessOrEqual: holds = order <= 0; break;
+            case Condition::Op::GreaterOrEqual: holds = order >= 0; break;
+            }
+            out[i] = holds ? Truth::True : Truth::False;
+        }
+        return;
+    case Condition::Kind::Like:
+        evaluateLike(condition, begin, end, out);
+        return;
+    case Condition::Kind::Not:
+        evaluate(*condition.left, begin, end, out);
+        for (Truth &truth : out) {
+            if (truth != Truth::Null)
+                truth = truth == Truth::True ? Truth::False : Truth::True;
+        }
+        return;
+    case Condition::Kind::And:
+    case Condition::Kind::Or: {
+        std::vector<Truth> right;
+        evaluate(*condition.left, begin, end, out);
+        evaluate(*condition.right, begin, end, right);
+        const Truth dominant = condition.kind == Condition::Kind::And ? Truth::False : Truth::True;
+        for (size_t i = 0; i < count; ++i) {
+            if (out[i] == dominant || right[i] == dominant)
+                out[i] = dominant;
+            else if (out[i] == Truth::Null || right[i] == Truth::Null)
+                out[i] = Truth::Null;
+        }
+        return;
+    }
+    }
+}
+
+void BookFile::evaluateLike(const Condition &condition, int begin, int end, std::vector<Truth> &out) const
+{
+    const FoldedColumn &column = folded(condition.field);
+    const LikePattern &pattern = condition.pattern;
+    const auto rowMatches = [&](int row) {
+        const size_t start = column.start[size_t(row)];
+        return pattern.matches(column.text.data() + start, column.start[size_t(row) + 1] - start - 1);
+    };
+    for (int row = begin; row < end; ++row) {
+        if (column.isNull[size_t(row)])
+            out[size_t(row - begin)] = Truth::Null;
+    }
+
+    const std::string &literal = pattern.requiredLiteral();
+    if (literal.empty()) {
+        for (int row = begin; row < end; ++row) {
+            if (!column.isNull[size_t(row)] && rowMatches(row))
+                out[size_t(row - begin)] = Truth::True;
+        }
+        return;
+    }
+    // Only rows that contain the pattern's longest literal can match: find them with one byte
+    // search over the whole range instead of one search a row.
+    const char *base = column.text.data();
+    size_t from = column.start[size_t(begin)];
+    const size_t to = column.start[size_t(end)];
+    while (from < to) {
+        const void *hit = memmem(base + from, to - from, literal.data(), literal.size());
+        if (!hit)
+            break;
+        const size_t offset = size_t(static_cast<const char *>(hit) - base);
+        const auto after = std::upper_bound(column.start.begin() + begin, column.start.begin() + end + 1, offset);
+        const int row = int(after - column.start.begin()) - 1;
+        if (pattern.isPlainContains() || rowMatches(row))
+            out[size_t(row - begin)] = Truth::True;
+        from = column.start[size_t(row) + 1];
+    }
+}
+
+std::optional<QString> BookFile::writeNote(int row, const std::optional<QString> &note)
+{
+    const auto fail = [this](int code) {
+        sqlite3_exec(db, "ROLLBACK", nullptr, nullptr, nullptr);
+        return writeFailureReason(db, code);
+    };
+    int code = sqlite3_exec(db, "BEGIN IMMEDIATE", nullptr, nullptr, nullptr);
+    if (code != SQLITE_OK)
+        return writeFailureReason(db, code);
+
+    sqlite3_stmt *statement = nullptr;
+    code = sqlite3_prepare_v2(db, "UPDATE tblMain SET note = ?1 WHERE ID = ?2", -1, &statement, nullptr);
+    if (code != SQLITE_OK)
+        return fail(code);
+    const QByteArray utf8 = note ? note->toUtf8() : QByteArray();
+    if (note)
+        sqlite3_bind_text(statement, 1, utf8.constData(), int(utf8.size()), SQLITE_STATIC);
+    else
+        sqlite3_bind_null(statement, 1);
+    sqlite3_bind_int(statement, 2, rows[size_t(row)].ID);
+    code = sqlite3_step(statement);
+    sqlite3_finalize(statement);
+    if (code != SQLITE_DONE)
+        return fail(code);
+    if (sqlite3_changes(db) != 1) {
+        sqlite3_exec(db, "ROLLBACK", nullptr, nullptr, nullptr);
+        return QStringLiteral("its section is no longer in the book file");
+    }
+    code = sqlite3_exec(db, "COMMIT", nullptr, nullptr, nullptr);
+    if (code != SQLITE_OK)
+        return fail(code);
+
+    rows[size_t(row)].note = note;
+    notesFolded = false;
+    return std::nullopt;
+}
+
+} // namespace quill

@@ -1,0 +1,76 @@
+#pragma once
+
+#include "Criteria.h"
+
+#include <QString>
+#include <QStringList>
+#include <QVariant>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+struct sqlite3;
+
+namespace quill {
+
+// One row of tblMain, in memory.
+struct Section {
+    int ID = 0;
+    std::optional<int> page;
+    std::optional<QString> roman;
+    std::optional<QString> body;
+    std::optional<QString> note;
+};
+
+// Three-valued truth of a condition on one row: a comparison with Null is Null.
+enum class Truth : unsigned char { False, True, Null };
+
+// An opened book file: the SQLite connection, the sections in ID order, and the division titles
+// that came with them. Every binding on the same file shares one BookFile, so a note written
+// through one binding is read through all of them.
+class BookFile {
+public:
+    // Raises StoreError, in the reader's words, for a file that is missing, in another format,
+    // corrupt, or without tblMain.
+    static std::shared_ptr<BookFile> open(const QString &path);
+    ~BookFile();
+    BookFile(const BookFile &) = delete;
+    BookFile &operator=(const BookFile &) = delete;
+
+    const QString &path() const { return filePath; }
+    const std::vector<Section> &sections() const { return rows; }
+    const QStringList &sectionTitles() const { return titles; }
+    QVariant value(int row, Field field) const;
+
+    // Truth of the condition for the table rows [begin, end), one entry a row, into out.
+    void evaluate(const Condition &condition, int begin, int end, std::vector<Truth> &out) const;
+
+    // Writes one note in its own transaction. Returns the reason, in the reader's words, when
+    // it could not be written; the row in memory then keeps its old note.
+    std::optional<QString> writeNote(int row, const std::optional<QString> &note);
+
+private:
+    explicit BookFile(const QString &path);
+    void load();
+
+    // All rows' folded text of one field, each row followed by a NUL, so that one byte search
+    // over the whole column finds the candidate rows of a LIKE.
+    struct FoldedColumn {
+        std::string text;
+        std::vector<size_t> start; // start of each row; one extra entry for the end
+        std::vector<bool> isNull;
+    };
+    const FoldedColumn &folded(Field field) const;
+    void fold(Field field, FoldedColumn &column) const;
+    void evaluateLike(const Condition &condition, int begin, int end, std::vector<Truth> &out) const;
+
+    QString filePath;
+    sqlite3 *db = nullptr;
+    std::vector<Section> rows;
+    QStringList titles;
+    mutable FoldedColumn foldedRoman, foldedBody, foldedNote;
+    mutable bool notesFolded = false; // a note write makes the note column stale
+};
+
+} // namespace quill

@@ -1,0 +1,41 @@
+#include "FoldedText.h"
+
+namespace quill {
+
+std::string foldedUtf8(QStringView text)
+{
+    bool ascii = true;
+    for (QChar c : text) {
+        if (c.unicode() >= 0x80) {
+            ascii = false;
+            break;
+        }
+    }
+    if (ascii) {
+        // Most of the book is ASCII: fold it without a round trip through QString.
+        std::string out(size_t(text.size()), '\0');
+        for (qsizetype i = 0; i < text.size(); ++i) {
+            const char c = char(text[i].unicode());
+            out[size_t(i)] = (c >= 'A' && c <= 'Z') ? char(c + ('a' - 'A')) : c;
+        }
+        return out;
+    }
+    return text.toString().toCaseFolded().toStdString();
+}
+
+char32_t nextCodePoint(const char *text, size_t &pos)
+{
+    const auto lead = static_cast<unsigned char>(text[pos]);
+    if (lead < 0x80) {
+        ++pos;
+        return lead;
+    }
+    int extra = lead >= 0xF0 ? 3 : lead >= 0xE0 ? 2 : 1;
+    char32_t cp = lead & (0x3F >> extra);
+    ++pos;
+    while (extra-- > 0)
+        cp = (cp << 6) | (static_cast<unsigned char>(text[pos++]) & 0x3F);
+    return cp;
+}
+
+} // namespace quill

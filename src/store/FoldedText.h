@@ -1,0 +1,16 @@
+#pragma once
+
+#include <QString>
+#include <QStringView>
+#include <string>
+
+namespace quill {
+
+// Text comparisons in the store ignore letter case, accented letters included. Both sides are
+// folded the same way and kept as UTF-8, so that plain byte search finds folded substrings.
+std::string foldedUtf8(QStringView text);
+
+// Decodes one code point of valid UTF-8 at text[pos] and advances pos past it.
+char32_t nextCodePoint(const char *text, size_t &pos);
+
+} // namespace quill

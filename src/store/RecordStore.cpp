@@ -1,0 +1,219 @@
+#include "RecordStore.h"
+
+#include "StoreError.h"
+
+namespace quill {
+
+namespace {
+
+// Finds look at this many rows at a time, so that a match near the start of the search is found
+// without evaluating the criterion on the whole book.
+constexpr int FindBlockRows = 1024;
+
+StoreError noCurrentRow()
+{
+    return StoreError(QStringLiteral("There is no current section."));
+}
+
+} // namespace
+
+RecordStore::RecordStore(QObject *parent) : QObject(parent) {}
+
+void RecordStore::setDatabaseName(const QString &path)
+{
+    fileName = path;
+}
+
+void RecordStore::setRecordSource(const QString &newSource)
+{
+    source = newSource;
+}
+
+void RecordStore::openDatabase()
+{
+    if (file && file->path() == fileName)
+        return;
+    file = BookFile::open(fileName);
+    members.clear();
+    memberIndex.clear();
+    position = -1;
+}
+
+bool RecordStore::refresh()
+{
+    const RecordSource parsed = parseRecordSource(source);
+    openDatabase();
+
+    for (BoundControl *control : controls) {
+        if (hasCurrentRow() && !control->leavingRow())
+            return false;
+    }
+    const int rowCount = int(file->sections().size());
+    std::vector<int> selected;
+    if (parsed.where) {
+        std::vector<Truth> truth;
+        file->evaluate(*parsed.where, 0, rowCount, truth);
+        for (int row = 0; row < rowCount; ++row) {
+            if (truth[size_t(row)] == Truth::True)
+                selected.push_back(row);
+        }
+    } else {
+        selected.resize(size_t(rowCount));
+        for (int row = 0; row < rowCount; ++row)
+            selected[size_t(row)] = row;
+    }
+    members = std::move(selected);
+    memberIndex.assign(size_t(rowCount), -1);
+    for (size_t i = 0; i < members.size(); ++i)
+        memberIndex[size_t(members[i])] = int(i);
+    position = members.empty() ? -1 : 0;
+
+    for (BoundControl *control : controls)
+        control->rowEntered();
+    emit repositioned(false);
+    return true;
+}
+
+bool RecordStore::moveTo(int newPosition)
+{
+    if (hasCurrentRow()) {
+        for (BoundControl *control : controls) {
+            if (!control->leavingRow())
+                return false;
+        }
+    }
+    position = newPosition;
+    for (BoundControl *control : controls)
+        control->rowEntered();
+    emit repositioned(false);
+    return true;
+}
+
+bool RecordStore::moveFirst()
+{
+    if (!file)
+        throw noCurrentRow();
+    return moveTo(members.empty() ? -1 : 0);
+}
+
+bool RecordStore::moveLast()
+{
+    if (!file)
+        throw noCurrentRow();
+    return moveTo(int(members.size()) - 1);
+}
+
+bool RecordStore::moveNext()
+{
+    if (eof())
+        throw noCurrentRow();
+    return moveTo(position + 1);
+}
+
+bool RecordStore::movePrevious()
+{
+    if (bof())
+        throw noCurrentRow();
+    return moveTo(position - 1);
+}
+
+bool RecordStore::findFirst(const QString &criterion)
+{
+    return find(criterion, 0, Direction::Forward);
+}
+
+bool RecordStore::findNext(const QString &criterion)
+{
+    return find(criterion, std::max(position + 1, 0), Direction::Forward);
+}
+
+bool RecordStore::findPrevious(const QString &criterion)
+{
+    return find(criterion, std::min(position, int(members.size())) - 1, Direction::Backward);
+}
+
+bool RecordStore::findLast(const QString &criterion)
+{
+    return find(criterion, int(members.size()) - 1, Direction::Backward);
+}
+
+bool RecordStore::find(const QString &criterion, int from, Direction direction)
+{
+    const auto condition = parseCriterion(criterion);
+    if (!file)
+        throw noCurrentRow();
+
+    // Look through the record source from `from` in blocks of positions; a block is evaluated
+    // over the table rows it spans.
+    const int count = int(members.size());
+    int found = -1;
+    std::vector<Truth> truth;
+    for (int blockStart = from; found < 0 && blockStart >= 0 && blockStart < count;) {
+        const int first = direction == Direction::Forward ? blockStart : std::max(0, blockStart - FindBlockRows + 1);
+        const int last = direction == Direction::Forward ? std::min(count - 1, blockStart + FindBlockRows - 1) : blockStart;
+        const int tableBegin = members[size_t(first)];
+        file->evaluate(*condition, tableBegin, members[size_t(last)] + 1, truth);
+        for (int i = 0; i <= last - first; ++i) {
+            const int candidate = direction == Direction::Forward ? first + i : last - i;
+            if (truth[size_t(members[size_t(candidate)] - tableBegin)] == Truth::True) {
+                found = candidate;
+                break;
+            }
+        }
+        blockStart = direction == Direction::Forward ? last + 1 : first - 1;
+    }
+
+    if (found < 0) {
+        lastFindMatchedNothing = true;
+        emit repositioned(true);
+        return true;
+    }
+    // The bound controls may keep the store where it is; then the find has not happened.
+    const bool wasMatchedNothing = lastFindMatchedNothing;
+    lastFindMatchedNothing = false;
+    if (!moveTo(found)) {
+        lastFindMatchedNothing = wasMatchedNothing;
+        return false;
+    }
+    return true;
+}
+
+int RecordStore::currentRow() const
+{
+    if (!hasCurrentRow())
+        throw noCurrentRow();
+    return members[size_t(position)];
+}
+
+Bookmark RecordStore::bookmark() const
+{
+    return {currentRow()};
+}
+
+bool RecordStore::setBookmark(Bookmark mark)
+{
+    if (mark.row < 0 || size_t(mark.row) >= memberIndex.size() || memberIndex[size_t(mark.row)] < 0)
+        throw StoreError(QStringLiteral("That bookmark does not belong to the sections on show."));
+    return moveTo(memberIndex[size_t(mark.row)]);
+}
+
+QVariant RecordStore::value(QStringView fieldName) const
+{
+    const auto field = fieldNamed(fieldName);
+    if (!field)
+        throw StoreError(QStringLiteral("There is no field called %1.").arg(fieldName));
+    return file->value(currentRow(), *field);
+}
+
+std::optional<QString> RecordStore::writeNote(const std::optional<QString> &note)
+{
+    return file->writeNote(currentRow(), note);
+}
+
+const QStringList &RecordStore::sectionTitles() const
+{
+    static const QStringList none;
+    return file ? file->sectionTitles() : none;
+}
+
+} // namespace quill

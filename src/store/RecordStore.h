@@ -1,0 +1,104 @@
+#pragma once
+
+#include "BookFile.h"
+
+#include <QObject>
+#include <QString>
+#include <QVariant>
+#include <memory>
+#include <vector>
+
+namespace quill {
+
+// A text box bound to a field of the current row. The store tells it before it leaves the
+// current row, so that a changed value is written first, and after a row has become current,
+// so that it shows that row's value.
+class BoundControl {
+public:
+    virtual ~BoundControl() = default;
+    // Return false to keep the store on the current row (a pending value could not be written).
+    virtual bool leavingRow() = 0;
+    virtual void rowEntered() = 0;
+};
+
+// Identifies a row of the record store for as long as the record source is not refreshed.
+struct Bookmark {
+    int row = -1;
+    friend bool operator==(const Bookmark &, const Bookmark &) = default;
+};
+
+// A binding on tblMain of one book file: a record source, a current row, moves and finds, and
+// a reposition signal raised synchronously after every change of the current row.
+//
+// Moves and finds return false when a bound control kept the store on its row; then nothing
+// moved and no reposition was raised. Malformed criteria and statements, and calls that need a
+// current row when there is none, raise StoreError and change nothing.
+class RecordStore : public QObject {
+    Q_OBJECT
+
+public:
+    explicit RecordStore(QObject *parent = nullptr);
+
+    void setDatabaseName(const QString &path);
+    QString databaseName() const { return fileName; }
+    void setRecordSource(const QString &source);
+    QString recordSource() const { return source; }
+
+    // Opens the named file, unless it is open already. Raises StoreError, in the reader's words,
+    // for a file that is not a book.
+    void openDatabase();
+    // Opens the file if needed, selects the rows of the record source, makes the first current.
+    bool refresh();
+
+    bool moveFirst();
+    bool moveLast();
+    bool moveNext();
+    bool movePrevious();
+
+    bool findFirst(const QString &criterion);
+    bool findNext(const QString &criterion);
+    bool findPrevious(const QString &criterion);
+    bool findLast(const QString &criterion);
+    bool noMatch() const { return lastFindMatchedNothing; }
+
+    bool eof() const { return members.empty() || position >= int(members.size()); }
+    bool bof() const { return position < 0 || members.empty(); }
+    bool hasCurrentRow() const { return !eof() && !bof(); }
+    // 0-based place of the current row in the record source; -1 when there is none.
+    int absolutePosition() const { return hasCurrentRow() ? position : -1; }
+
+    Bookmark bookmark() const;
+    bool setBookmark(Bookmark mark);
+    int recordCount() const { return int(members.size()); }
+
+    // The current row's value of a field named in any letter case; Null stays distinct from
+    // empty text.
+    QVariant value(QStringView fieldName) const;
+    // Writes the current row's note; the reason, in the reader's words, when it failed.
+    std::optional<QString> writeNote(const std::optional<QString> &note);
+
+    const QStringList &sectionTitles() const;
+
+    void bind(BoundControl *control) { controls.push_back(control); }
+
+signals:
+    // unmatchedFind: raised by a find that matched nothing, which left the current row as it was.
+    void repositioned(bool unmatchedFind);
+
+private:
+    enum class Direction { Forward, Backward };
+    bool find(const QString &criterion, int from, Direction direction);
+    bool moveTo(int newPosition);
+    int currentRow() const;
+
+    QString fileName;
+    QString source;
+    std::shared_ptr<BookFile> file;
+    std::vector<int> members;      // table rows of the record source, in ID order
+    std::vector<int> memberIndex;  // position of each table row in members, or -1
+    int position = -1;
+    bool lastFindMatchedNothing = false;
+    std::vector<BoundControl *> controls;
+};
+
+} // namespace quill

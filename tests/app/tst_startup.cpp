@@ -1,0 +1,397 @@
+#include "TestSupport.h"
+#include "app/Application.h"
+#include "app/Settings.h"
+#include "app/frmMain.h"
+#include "platform/RecordNavigator.h"
+#include "platform/ScreenUnits.h"
+#include "platform/SettingsFile.h"
+
+#include <QComboBox>
+#include <QDir>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QScreen>
+#include <QScrollBar>
+#include <QTest>
+#include <QToolButton>
+#include <sqlite3.h>
+
+using namespace quill;
+
+namespace {
+
+void runSql(const QString &bookPath, const char *sql)
+{
+    sqlite3 *db = nullptr;
+    sqlite3_open(bookPath.toUtf8().constData(), &db);
+    char *error = nullptr;
+    if (sqlite3_exec(db, sql, nullptr, nullptr, &error) != SQLITE_OK)
+        qFatal("%s", error);
+    sqlite3_close(db);
+}
+
+void writeSettingsFile(const QByteArray &content)
+{
+    QDir().mkpath(QFileInfo(settingsFilePath()).absolutePath());
+    QFile file(settingsFilePath());
+    file.open(QIODevice::WriteOnly);
+    file.write(content);
+}
+
+} // namespace
+
+class tst_startup : public QObject {
+    Q_OBJECT
+
+private slots:
+    void init();
+    void cleanup();
+    void opensOnTheFirstPageAndSavesEverythingOnClose();
+    void settingsShapeTheStart();
+    void noBookStopsWithoutWritingSettings();
+    void fileThatIsNotABookStopsToo();
+    void candidateOrder();
+    void unmatchedFinds();
+    void emptyQueryBringsBackTheWholeBook();
+    void emptyTableDoesNotLoop();
+    void findTextIsSelectedOnEveryPage();
+    void sectionWithoutAPageNumber();
+    void displaySettingsComposeThePageAgain();
+    void noteIsWrittenWhenTheStoreMovesOn();
+    void noteThatCannotBeWrittenStaysInThePane();
+    void pendingNoteIsWrittenOnClose();
+
+private:
+    std::unique_ptr<frmMain> start();
+    QString homeBook() const { return home->path() + "/kzrn/kzrn.mdb"; }
+    void clickNavigator(const char *name);
+
+    std::unique_ptr<test::TemporaryHome> home;
+    std::unique_ptr<test::MessageRecorder> messages;
+    QString savedFolder;
+    std::unique_ptr<frmMain> window;
+};
+
+void tst_startup::init()
+{
+    program = ProgramState();
+    home = std::make_unique<test::TemporaryHome>();
+    messages = std::make_unique<test::MessageRecorder>(MessageAnswer::Yes);
+    savedFolder = QDir::currentPath();
+    QDir(home->path()).mkpath("work");
+    QDir::setCurrent(home->path() + "/work");
+}
+
+void tst_startup::cleanup()
+{
+    window.reset();
+    QDir::setCurrent(savedFolder);
+    messages.reset();
+    home.reset();
+    QCOMPARE(QGuiApplication::overrideCursor(), nullptr);
+    QCOMPARE(program.Rendering, false);
+}
+
+std::unique_ptr<frmMain> tst_startup::start()
+{
+    return startQuillmere();
+}
+
+void tst_startup::clickNavigator(const char *name)
+{
+    QTest::mouseClick(window->datMainNavigator->findChild<QToolButton *>(name), Qt::LeftButton);
+}
+
+void tst_startup::opensOnTheFirstPageAndSavesEverythingOnClose()
+{
+    test::buildFixtureBook(homeBook());
+    window = start();
+    QVERIFY(window);
+    QVERIFY(messages->shown.empty());
+    QCOMPARE(window->windowTitle(), QStringLiteral("Quillmere - Section: HOSEA  pp.3-5"));
+    QVERIFY(window->txtMain->toPlainText().startsWith("The word of the LORD that came unto Hosea.\n\nGo, take"));
+    QCOMPARE(window->txtMain->toPlainText().count("\n\n"), 6);
+    QCOMPARE(window->datMain.value(u"ID").toInt(), 1);
+    QCOMPARE(window->cmbGoto->count(), 12);
+    QCOMPARE(window->cmbGoto->currentText(), QStringLiteral("HOSEA"));
+    QCOMPARE(window->hsbMain->minimum(), 1);
+    QCOMPARE(window->hsbMain->maximum(), 65);
+    QVERIFY(window->mnuPara[6]->isChecked());
+    QVERIFY(!window->mnuPara[5]->isChecked());
+    QVERIFY(window->mnuView[2]->isChecked());
+    QCOMPARE(program.DisplaySettings.NoteHeight, 700);
+    QCOMPARE(window->txtMain->font().pointSize(), 12);
+    QCOMPARE(window->txtMain->palette().color(QPalette::Base), QColor(0, 0, 255));
+    QCOMPARE(window->txtNote->palette().color(QPalette::Text), QColor(255, 255, 255));
+    QCOMPARE(window->pos(), QPoint(0, 0));
+    const QSize screen = QGuiApplication::primaryScreen()->geometry().size();
+    QVERIFY(qAbs(window->width() - screen.width() * 0.98) <= 1);
+    QVERIFY(qAbs(window->height() - screen.height() * 0.95) <= 1);
+    QCOMPARE(window->findChild<QWidget *>("cmdFind(2)")->accessibleName(), QStringLiteral("First"));
+    QCOMPARE(window->txtFind->accessibleName(), QStringLiteral("Text to look for"));
+
+    QVERIFY(!QFile::exists(settingsFilePath()));
+    window->mnuFile[4]->trigger(); // E&xit
+    QVERIFY(!window->isVisible());
+    SettingsFile saved(settingsFilePath());
+    QVERIFY(saved.load());
+    for (const char *key : {"FontName", "FontSize", "FontBold", "FontItalic", "ParagraphsPerPage", "ForeColor",
+                            "BackColor", "NoteHeight", "ViewNote", "CommunityName"})
+        QVERIFY2(saved.value("Settings", key), key);
+    for (int slot = 0; slot < 10; ++slot) {
+        for (const char *key : {"BookMarkText", "BookMarkSection", "BookMarkPage", "BookMarkID"})
+            QVERIFY(saved.value("Settings", key + QString::number(slot)));
+    }
+    QCOMPARE(*saved.value("Settings", "NoteHeight"), QStringLiteral("700"));
+}
+
+void tst_startup::settingsShapeTheStart()
+{
+    test::buildFixtureBook(homeBook());
+    writeSettingsFile("[Settings]\nviewnote=False\nNoteHeight=2000\nparagraphsperpage=2\nFontSize=16\nFontBold=-1\n");
+    window = start();
+    QVERIFY(window);
+    QVERIFY(!window->mnuView[2]->isChecked());
+    QVERIFY(window->txtNote->x() < 0);
+    QVERIFY(window->cmdBar->x() < 0);
+    QVERIFY(window->mnuPara[2]->isChecked());
+    QCOMPARE(window->windowTitle(), QStringLiteral("Quillmere - Section: HOSEA  p.3"));
+    QCOMPARE(window->txtMain->font().pointSize(), 16);
+    QVERIFY(window->txtMain->font().bold());
+    QCOMPARE(program.DisplaySettings.NoteHeight, 700);
+}
+
+void tst_startup::noBookStopsWithoutWritingSettings()
+{
+    window = start();
+    QVERIFY(!window);
+    QCOMPARE(messages->shown.size(), size_t(1));
+    const MessageRequest &stop = messages->shown.front();
+    QCOMPARE(stop.text, QStringLiteral("Unable to find: kzrn.mdb\r\n\r\nPlease make sure it is in the same directory "
+                                       "as this program."));
+    QCOMPARE(stop.icon, MessageIcon::Stop);
+    QCOMPARE(stop.caption, QStringLiteral("Quillmere"));
+    QVERIFY(!QFile::exists(settingsFilePath()));
+    QVERIFY(QApplication::topLevelWidgets().isEmpty() || !QApplication::activeWindow());
+}
+
+void tst_startup::fileThatIsNotABookStopsToo()
+{
+    QDir().mkpath(home->path() + "/kzrn");
+    QFile text(homeBook());
+    QVERIFY(text.open(QIODevice::WriteOnly));
+    text.write(QByteArray("not a book at all\n").repeated(300));
+    text.close();
+    window = start();
+    QVERIFY(!window);
+    QCOMPARE(messages->shown.size(), size_t(1));
+    QVERIFY(messages->shown.front().text.contains("is not a book that Quillmere can read"));
+    QCOMPARE(messages->shown.front().icon, MessageIcon::Stop);
+    QVERIFY(!QFile::exists(settingsFilePath()));
+}
+
+void tst_startup::candidateOrder()
+{
+    // In the home folder and in the current folder: the home folder wins.
+    test::buildFixtureBook(homeBook());
+    test::buildFixtureBook(QDir::currentPath() + "/kzrn.mdb");
+    window = start();
+    QVERIFY(window);
+    QCOMPARE(window->datMain.databaseName(), homeBook());
+    window.reset();
+
+    // Only under the data folder's pellin: the full path of the last candidate.
+    QVERIFY(QFile::remove(homeBook()));
+    QVERIFY(QFile::remove(QDir::currentPath() + "/kzrn.mdb"));
+    const QString pellin = home->dataFolder() + "/pellin/kzrn/kzrn.mdb";
+    test::buildFixtureBook(pellin);
+    window = start();
+    QVERIFY(window);
+    QCOMPARE(window->datMain.databaseName(), pellin);
+    window.reset();
+
+    // In the current folder only: the relative name.
+    QVERIFY(QFile::rename(pellin, QDir::currentPath() + "/kzrn.mdb"));
+    window = start();
+    QVERIFY(window);
+    QCOMPARE(window->datMain.databaseName(), QStringLiteral("kzrn.mdb"));
+}
+
+void tst_startup::unmatchedFinds()
+{
+    test::buildFixtureBook(homeBook());
+    window = start();
+    window->datMain.findFirst("ID = 4");
+    const QString page = window->txtMain->toPlainText();
+
+    window->datMain.findNext("body like '*church*'");
+    QCOMPARE(messages->texts(), QStringList{"No more text found with your attributes."});
+    QCOMPARE(window->txtMain->toPlainText(), page);
+    QCOMPARE(window->datMain.value(u"ID").toInt(), 4);
+    QVERIFY(program.LastFindMatched);
+
+    window->txtMain->setPlainText("changed by the reader");
+    program.QuietFind = true;
+    window->datMain.findNext("body like '*church*'");
+    program.QuietFind = false;
+    QCOMPARE(messages->shown.size(), size_t(1));
+    QVERIFY(!program.LastFindMatched);
+    QCOMPARE(window->txtMain->toPlainText(), QStringLiteral("changed by the reader"));
+}
+
+void tst_startup::emptyQueryBringsBackTheWholeBook()
+{
+    test::buildFixtureBook(homeBook());
+    window = start();
+    window->datMain.findFirst("ID = 20");
+    program.QueryActive = true;
+    window->datMain.setRecordSource("select * from tblMain where body like \"*church*\"");
+    window->datMain.refresh();
+    QCOMPARE(messages->texts(),
+             QStringList{"There were no paragraphs with the text you chose. Try other text, or less text."});
+    QVERIFY(!program.QueryActive);
+    QCOMPARE(window->datMain.recordSource(), QStringLiteral("tblMain"));
+    QCOMPARE(window->datMain.value(u"ID").toInt(), 1);
+    QCOMPARE(window->windowTitle(), QStringLiteral("Quillmere - Section: HOSEA  pp.3-5"));
+
+    // While a query is on show the caption has the one-page form.
+    program.QueryActive = true;
+    window->datMain.setRecordSource("select * from tblMain where body like \"*mercy*\"");
+    window->datMain.refresh();
+    QCOMPARE(window->windowTitle(), QStringLiteral("Quillmere - Section: 2:1  p.3"));
+    QCOMPARE(window->txtMain->toPlainText().count("\n\n"), 3);
+}
+
+void tst_startup::emptyTableDoesNotLoop()
+{
+    runSql(test::buildFixtureBook(homeBook()), "DELETE FROM tblMain");
+    window = start();
+    QVERIFY(window);
+    QVERIFY(messages->shown.empty());
+    QCOMPARE(window->txtMain->toPlainText(), QString());
+    QCOMPARE(window->windowTitle(), QStringLiteral("Quillmere"));
+    clickNavigator("next");
+    clickNavigator("last");
+    QCOMPARE(window->txtMain->toPlainText(), QString());
+}
+
+void tst_startup::findTextIsSelectedOnEveryPage()
+{
+    test::buildFixtureBook(homeBook());
+    window = start();
+    window->txtFind->setText("lord");
+    window->datMain.findFirst("ID = 1");
+    QTextCursor selection = window->txtMain->textCursor();
+    QCOMPARE(selection.selectionStart(), 16);
+    QCOMPARE(selection.selectedText(), QStringLiteral("LORD"));
+
+    window->txtFind->setText("the word");
+    window->datMain.findFirst("ID = 1");
+    QCOMPARE(window->txtMain->textCursor().selectionStart(), 0);
+    QCOMPARE(window->txtMain->textCursor().selectedText(), QStringLiteral("The word"));
+
+    window->txtFind->setText("T");
+    window->datMain.findFirst("ID = 2");
+    QVERIFY(!window->txtMain->textCursor().hasSelection());
+}
+
+void tst_startup::sectionWithoutAPageNumber()
+{
+    runSql(test::buildFixtureBook(homeBook()), "UPDATE tblMain SET page = NULL WHERE ID = 1");
+    window = start();
+    QVERIFY(window);
+    QCOMPARE(window->windowTitle(), QStringLiteral("Quillmere - Section: HOSEA"));
+    QVERIFY(window->txtMain->toPlainText().startsWith("The word of the LORD"));
+    QCOMPARE(QGuiApplication::overrideCursor(), nullptr);
+    QVERIFY(!program.Rendering);
+}
+
+void tst_startup::displaySettingsComposeThePageAgain()
+{
+    test::buildFixtureBook(homeBook());
+    window = start();
+    program.DisplaySettings.ParagraphsPerPage = 1;
+    program.DisplaySettings.FontItalic = true;
+    window->ApplyDisplaySettings();
+    QCOMPARE(window->txtMain->toPlainText(), QStringLiteral("The word of the LORD that came unto Hosea.\n\n"));
+    QCOMPARE(window->windowTitle(), QStringLiteral("Quillmere - Section: HOSEA  p.3"));
+    QVERIFY(window->txtNote->font().italic());
+}
+
+void tst_startup::noteIsWrittenWhenTheStoreMovesOn()
+{
+    test::buildFixtureBook(homeBook());
+    window = start();
+    QTest::keyClicks(window->txtNote, "My note");
+    QTest::keyClick(window->txtNote, Qt::Key_Return);
+    QTest::keyClicks(window->txtNote, "on two lines");
+    clickNavigator("next");
+    QCOMPARE(window->datMain.value(u"ID").toInt(), 2);
+    clickNavigator("previous");
+    QCOMPARE(window->txtNote->toPlainText(), QStringLiteral("My note\non two lines"));
+    QCOMPARE(window->datMain.value(u"note").toString(), QStringLiteral("My note\r\non two lines"));
+    QVERIFY(messages->shown.empty());
+}
+
+void tst_startup::noteThatCannotBeWrittenStaysInThePane()
+{
+    const QString book = test::buildFixtureBook(homeBook());
+    window = start();
+    sqlite3 *otherProgram = nullptr;
+    sqlite3_open(book.toUtf8().constData(), &otherProgram);
+    sqlite3_exec(otherProgram, "BEGIN EXCLUSIVE", nullptr, nullptr, nullptr);
+
+    QTest::keyClicks(window->txtNote, "Precious");
+    messages->answer = MessageAnswer::Yes; // stay with the note
+    clickNavigator("next");
+    QCOMPARE(messages->shown.size(), size_t(1));
+    QCOMPARE(messages->shown.front().text,
+             QStringLiteral("Your note could not be saved, because the book file is in use by another program.\r\n\r\n"
+                            "Stay on this section, with your note kept in the note pane?\r\n"
+                            "Choose No to move on without the changes to this note."));
+    QCOMPARE(messages->shown.front().icon, MessageIcon::Question);
+    QCOMPARE(window->datMain.value(u"ID").toInt(), 1);
+    QCOMPARE(window->txtNote->toPlainText(), QStringLiteral("Precious"));
+
+    // Once the other program lets go, the next move writes it.
+    sqlite3_exec(otherProgram, "ROLLBACK", nullptr, nullptr, nullptr);
+    clickNavigator("next");
+    QCOMPARE(window->datMain.value(u"ID").toInt(), 2);
+    clickNavigator("previous");
+    QCOMPARE(window->txtNote->toPlainText(), QStringLiteral("Precious"));
+
+    // The reader may also choose to move on without the change.
+    sqlite3_exec(otherProgram, "BEGIN EXCLUSIVE", nullptr, nullptr, nullptr);
+    QTest::keyClicks(window->txtNote, " changed");
+    messages->answer = MessageAnswer::No;
+    clickNavigator("next");
+    QCOMPARE(window->datMain.value(u"ID").toInt(), 2);
+    sqlite3_exec(otherProgram, "ROLLBACK", nullptr, nullptr, nullptr);
+    sqlite3_close(otherProgram);
+    clickNavigator("previous");
+    QCOMPARE(window->txtNote->toPlainText(), QStringLiteral("Precious"));
+}
+
+void tst_startup::pendingNoteIsWrittenOnClose()
+{
+    const QString book = test::buildFixtureBook(homeBook());
+    window = start();
+    QTest::keyClicks(window->txtNote, "Written at the end");
+    window->close();
+    window.reset();
+    RecordStore reader;
+    reader.setDatabaseName(book);
+    reader.setRecordSource("tblMain");
+    reader.refresh();
+    QCOMPARE(reader.value(u"note").toString(), QStringLiteral("Written at the end"));
+}
+
+int main(int argc, char *argv[])
+{
+    quill::Application application(argc, argv);
+    tst_startup test;
+    return QTest::qExec(&test, argc, argv);
+}
+
+#include "tst_startup.moc"

@@ -1,0 +1,143 @@
+#include "TestSupport.h"
+#include "reader/PageText.h"
+#include "store/RecordStore.h"
+
+#include <QTest>
+
+using namespace quill;
+
+class tst_pagetext : public QObject {
+    Q_OBJECT
+
+private slots:
+    void initTestCase();
+    void composition_data();
+    void composition();
+    void limit_data();
+    void limit();
+    void captions_data();
+    void captions();
+    void findTextOnThePage_data();
+    void findTextOnThePage();
+
+private:
+    QTemporaryDir folder;
+    RecordStore store;
+};
+
+void tst_pagetext::initTestCase()
+{
+    store.setDatabaseName(test::buildFixtureBook(folder.filePath("kzrn.mdb")));
+    store.setRecordSource("tblMain");
+    store.refresh();
+}
+
+void tst_pagetext::composition_data()
+{
+    QTest::addColumn<int>("startID");
+    QTest::addColumn<int>("sectionCount");
+    QTest::addColumn<QList<int>>("shownIDs");
+    QTest::addColumn<int>("fromPage");
+    QTest::addColumn<QString>("toPage");
+    QTest::newRow("six at the start") << 1 << 6 << QList<int>{1, 2, 3, 4, 5, 6} << 3 << "5";
+    QTest::newRow("six from the fourth-last") << 27 << 6 << QList<int>{27, 28, 29, 30} << 13 << "14";
+    QTest::newRow("one a page") << 3 << 1 << QList<int>{3} << 3 << "4";
+    QTest::newRow("the last alone") << 30 << 1 << QList<int>{30} << 14 << "14";
+}
+
+void tst_pagetext::composition()
+{
+    QFETCH(int, startID);
+    QFETCH(int, sectionCount);
+    QFETCH(QList<int>, shownIDs);
+    QFETCH(int, fromPage);
+    QFETCH(QString, toPage);
+    store.findFirst(QStringLiteral("ID = %1").arg(startID));
+    QString expected;
+    for (int id : shownIDs) {
+        store.findFirst(QStringLiteral("ID = %1").arg(id));
+        expected += store.value(u"body").toString() + "\r\n\r\n";
+    }
+    store.findFirst(QStringLiteral("ID = %1").arg(startID));
+
+    const ComposedPage page = composePage(store, sectionCount);
+    QCOMPARE(page.text, expected);
+    QCOMPARE(page.fromPage, std::optional<int>(fromPage));
+    QCOMPARE(page.toPage, toPage);
+    QCOMPARE(store.value(u"ID").toInt(), startID);
+}
+
+void tst_pagetext::limit_data()
+{
+    QTest::addColumn<int>("length");
+    QTest::addColumn<bool>("warned");
+    QTest::newRow("31500 shown whole") << 31500 << false;
+    QTest::newRow("31501 cut") << 31501 << true;
+    QTest::newRow("far beyond") << 100000 << true;
+}
+
+void tst_pagetext::limit()
+{
+    QFETCH(int, length);
+    QFETCH(bool, warned);
+    const QString composition(length, u'x');
+    const QString shown = limitPageText(composition);
+    if (!warned) {
+        QCOMPARE(shown, composition);
+        return;
+    }
+    QCOMPARE(shown, QString(31500, u'x') + "\r\n\r\n-----------------\r\nWARNING: You requested more than 32,000 "
+                                           "characters, which is more than can be displayed. This output has "
+                                           "been truncated to 31500 characters.");
+}
+
+void tst_pagetext::captions_data()
+{
+    QTest::addColumn<QVariant>("roman");
+    QTest::addColumn<QVariant>("fromPage");
+    QTest::addColumn<QString>("toPage");
+    QTest::addColumn<bool>("queryActive");
+    QTest::addColumn<QString>("caption");
+    QTest::newRow("one page") << QVariant("HOSEA") << QVariant(3) << "3" << false << "Quillmere - Section: HOSEA  p.3";
+    QTest::newRow("two pages") << QVariant("1:4") << QVariant(12) << "13" << false << "Quillmere - Section: 1:4  pp.12-13";
+    QTest::newRow("query shows one page") << QVariant("1:4") << QVariant(12) << "13" << true
+                                          << "Quillmere - Section: 1:4  p.12";
+    QTest::newRow("Null label") << QVariant() << QVariant(5) << "6" << false << "Quillmere  pp.5-6";
+    QTest::newRow("empty label") << QVariant("") << QVariant(5) << "5" << false << "Quillmere  p.5";
+    QTest::newRow("Null page") << QVariant("JOEL") << QVariant() << "" << false << "Quillmere - Section: JOEL";
+}
+
+void tst_pagetext::captions()
+{
+    QFETCH(QVariant, roman);
+    QFETCH(QVariant, fromPage);
+    QFETCH(QString, toPage);
+    QFETCH(bool, queryActive);
+    QFETCH(QString, caption);
+    const std::optional<QString> label = roman.isNull() ? std::nullopt : std::optional<QString>(roman.toString());
+    const std::optional<int> from = fromPage.isNull() ? std::nullopt : std::optional<int>(fromPage.toInt());
+    QCOMPARE(pageCaption(label, from, toPage, queryActive), caption);
+}
+
+void tst_pagetext::findTextOnThePage_data()
+{
+    QTest::addColumn<QString>("findText");
+    QTest::addColumn<int>("index");
+    QTest::newRow("begins the page") << "the word" << 0;
+    QTest::newRow("other case") << "lord" << 16;
+    QTest::newRow("one character selects nothing") << "T" << -1;
+    QTest::newRow("wildcards stand for themselves") << "w*d" << -1;
+    QTest::newRow("across the line break") << ".\nGo" << 41;
+    QTest::newRow("absent") << "church" << -1;
+}
+
+void tst_pagetext::findTextOnThePage()
+{
+    QFETCH(QString, findText);
+    QFETCH(int, index);
+    const QString page = boxText("The word of the LORD that came unto Hosea.\r\nGo, take unto thee a wife.\r\n\r\n");
+    QCOMPARE(findTextOnPage(page, findText), qsizetype(index));
+}
+
+QTEST_GUILESS_MAIN(tst_pagetext)
+#include "tst_pagetext.moc"

@@ -1,0 +1,353 @@
+#include "TestSupport.h"
+#include "store/RecordStore.h"
+#include "store/StoreError.h"
+
+#include <QFile>
+#include <QSignalSpy>
+#include <QTest>
+#include <sqlite3.h>
+
+using namespace quill;
+
+namespace {
+
+// A bound control that only records what the store told it.
+struct RecordingControl final : BoundControl {
+    bool leavingRow() override
+    {
+        ++leaves;
+        return allowLeaving;
+    }
+    void rowEntered() override { ++entries; }
+    int leaves = 0;
+    int entries = 0;
+    bool allowLeaving = true;
+};
+
+int currentID(const RecordStore &store)
+{
+    return store.value(u"ID").toInt();
+}
+
+} // namespace
+
+class tst_recordstore : public QObject {
+    Q_OBJECT
+
+private slots:
+    void init();
+    void refreshOpensAtTheFirstRow();
+    void movesReachEofAndBof();
+    void finds_data();
+    void finds();
+    void unmatchedFindLeavesTheRowAndSaysSo();
+    void malformedCriterionMovesNothing();
+    void bookmarks();
+    void statementSelectsRowsWithAndBeforeOr();
+    void emptyResult();
+    void textComparisonsFoldAccentedLetters();
+    void nullStaysDistinctFromEmptyText();
+    void boundControlsHearEveryMove();
+    void boundControlCanKeepTheRow();
+    void noteWrittenThroughOneBindingIsReadThroughAnother();
+    void noteWriteFailsWhileAnotherProgramLocksTheFile();
+    void filesThatAreNotBooks_data();
+    void filesThatAreNotBooks();
+
+private:
+    QTemporaryDir folder;
+    QString bookPath;
+    std::unique_ptr<RecordStore> store;
+};
+
+void tst_recordstore::init()
+{
+    bookPath = folder.filePath(QStringLiteral("book-%1.mdb").arg(QTest::currentTestFunction()));
+    QFile::remove(bookPath);
+    test::buildFixtureBook(bookPath);
+    store = std::make_unique<RecordStore>();
+    store->setDatabaseName(bookPath);
+    store->setRecordSource(QStringLiteral("tblMain"));
+    QVERIFY(store->refresh());
+}
+
+void tst_recordstore::refreshOpensAtTheFirstRow()
+{
+    QCOMPARE(store->recordSource(), QStringLiteral("tblMain"));
+    QCOMPARE(currentID(*store), 1);
+    QCOMPARE(store->recordCount(), 30);
+    QCOMPARE(store->sectionTitles().size(), 12);
+    QCOMPARE(store->sectionTitles().first(), QStringLiteral("HOSEA"));
+}
+
+void tst_recordstore::movesReachEofAndBof()
+{
+    QSignalSpy moved(store.get(), &RecordStore::repositioned);
+    store->moveLast();
+    QCOMPARE(currentID(*store), 30);
+    store->moveNext();
+    QVERIFY(store->eof());
+    QVERIFY(!store->bof());
+    QVERIFY_THROWS_EXCEPTION(StoreError, store->value(u"ID"));
+    QVERIFY_THROWS_EXCEPTION(StoreError, store->moveNext());
+    store->movePrevious();
+    QCOMPARE(currentID(*store), 30);
+    store->moveFirst();
+    store->movePrevious();
+    QVERIFY(store->bof());
+    QVERIFY(!store->eof());
+    QCOMPARE(moved.count(), 5);
+    for (const auto &arguments : moved)
+        QCOMPARE(arguments.at(0).toBool(), false);
+}
+
+void tst_recordstore::finds_data()
+{
+    QTest::addColumn<int>("startID");
+    QTest::addColumn<QString>("direction");
+    QTest::addColumn<QString>("criterion");
+    QTest::addColumn<int>("foundID");
+    QTest::newRow("first") << 20 << "first" << "body like '*LORD*'" << 1;
+    QTest::newRow("next") << 1 << "next" << "body like '*lord*'" << 4;
+    QTest::newRow("next skips the current row") << 4 << "next" << "body like '*LORD*'" << 11;
+    QTest::newRow("previous") << 11 << "previous" << "body like '*LORD*'" << 4;
+    QTest::newRow("last") << 2 << "last" << "body like '*LORD*'" << 28;
+    QTest::newRow("by ID") << 1 << "first" << "ID = 17" << 17;
+    QTest::newRow("by page without a blank") << 1 << "first" << "page =5" << 7;
+    QTest::newRow("by division title") << 1 << "next" << "ROMAN = 'AMOS'" << 7;
+    QTest::newRow("wildcard in the middle") << 1 << "next" << "body like '*ju?tly*'" << 15;
+}
+
+void tst_recordstore::finds()
+{
+    QFETCH(int, startID);
+    QFETCH(QString, direction);
+    QFETCH(QString, criterion);
+    QFETCH(int, foundID);
+    store->findFirst(QStringLiteral("ID = %1").arg(startID));
+    QSignalSpy moved(store.get(), &RecordStore::repositioned);
+    if (direction == "first")
+        store->findFirst(criterion);
+    else if (direction == "next")
+        store->findNext(criterion);
+    else if (direction == "previous")
+        store->findPrevious(criterion);
+    else
+        store->findLast(criterion);
+    QVERIFY(!store->noMatch());
+    QCOMPARE(currentID(*store), foundID);
+    QCOMPARE(moved.count(), 1);
+    QCOMPARE(moved.at(0).at(0).toBool(), false);
+}
+
+void tst_recordstore::unmatchedFindLeavesTheRowAndSaysSo()
+{
+    store->findFirst(QStringLiteral("ID = 26"));
+    QSignalSpy moved(store.get(), &RecordStore::repositioned);
+    store->findNext(QStringLiteral("body like '*Hosea*'"));
+    QVERIFY(store->noMatch());
+    QCOMPARE(currentID(*store), 26);
+    QCOMPARE(moved.count(), 1);
+    QCOMPARE(moved.at(0).at(0).toBool(), true);
+
+    // Only the next find changes NoMatch.
+    store->moveFirst();
+    QVERIFY(store->noMatch());
+    store->findNext(QStringLiteral("body like '*Joel*'"));
+    QVERIFY(!store->noMatch());
+}
+
+void tst_recordstore::malformedCriterionMovesNothing()
+{
+    store->findFirst(QStringLiteral("ID = 5"));
+    QSignalSpy moved(store.get(), &RecordStore::repositioned);
+    QVERIFY_THROWS_EXCEPTION(StoreError, store->findNext(QStringLiteral("body like '*it's*'")));
+    store->setRecordSource(QStringLiteral("select * from tblMain where"));
+    QVERIFY_THROWS_EXCEPTION(StoreError, store->refresh());
+    QCOMPARE(moved.count(), 0);
+    QCOMPARE(currentID(*store), 5);
+    QCOMPARE(store->recordCount(), 30);
+}
+
+void tst_recordstore::bookmarks()
+{
+    store->findFirst(QStringLiteral("ID = 12"));
+    const Bookmark mark = store->bookmark();
+    store->moveLast();
+    QSignalSpy moved(store.get(), &RecordStore::repositioned);
+    store->setBookmark(mark);
+    QCOMPARE(currentID(*store), 12);
+    QCOMPARE(moved.count(), 1);
+
+    // A bookmark of a row that a query left out is refused.
+    store->setRecordSource(QStringLiteral("select * from tblMain where ID > 20"));
+    store->refresh();
+    QVERIFY_THROWS_EXCEPTION(StoreError, store->setBookmark(mark));
+    QCOMPARE(currentID(*store), 21);
+}
+
+void tst_recordstore::statementSelectsRowsWithAndBeforeOr()
+{
+    // Read as mercy OR (LORD AND Jonah): rows 3, 15, 25 hold mercy; 11 and 13 hold LORD and Jonah.
+    store->setRecordSource(QStringLiteral(
+        "SELECT * FROM tblMain WHERE body like \"*mercy*\" OR body like \"*LORD*\" AND body like \"*Jonah*\""));
+    store->refresh();
+    QList<int> ids;
+    for (store->moveFirst(); !store->eof(); store->moveNext())
+        ids << currentID(*store);
+    QCOMPARE(ids, (QList<int>{3, 11, 13, 15, 25}));
+    QCOMPARE(store->recordCount(), 5);
+
+    store->setRecordSource(QStringLiteral("select * from tblMain where NOT (page > 3) AND NOT roman = 'HOSEA'"));
+    store->refresh();
+    ids.clear();
+    for (store->moveFirst(); !store->eof(); store->moveNext())
+        ids << currentID(*store);
+    QCOMPARE(ids, (QList<int>{3})); // row 2's roman is Null, so NOT roman = 'HOSEA' is not true there
+}
+
+void tst_recordstore::emptyResult()
+{
+    QSignalSpy moved(store.get(), &RecordStore::repositioned);
+    store->setRecordSource(QStringLiteral("select * from tblMain where body like '*church*'"));
+    QVERIFY(store->refresh());
+    QCOMPARE(moved.count(), 1);
+    QVERIFY(store->eof());
+    QVERIFY(store->bof());
+    QCOMPARE(store->recordCount(), 0);
+    QVERIFY_THROWS_EXCEPTION(StoreError, store->bookmark());
+    store->findFirst(QStringLiteral("body like '*LORD*'"));
+    QVERIFY(store->noMatch());
+}
+
+void tst_recordstore::textComparisonsFoldAccentedLetters()
+{
+    store->findFirst(QStringLiteral("body like '*éden*'"));
+    QCOMPARE(currentID(*store), 6);
+    store->moveFirst();
+    store->findFirst(QStringLiteral("body = 'the garden of éden is before them.'"));
+    QCOMPARE(currentID(*store), 6);
+    store->moveFirst();
+    store->findFirst(QStringLiteral("roman = 'jonah'"));
+    QCOMPARE(currentID(*store), 11);
+}
+
+void tst_recordstore::nullStaysDistinctFromEmptyText()
+{
+    store->findFirst(QStringLiteral("ID = 2"));
+    QVERIFY(store->value(u"ROMAN").isNull()); // empty in the source, so stored as Null
+    QVERIFY(store->value(u"note").isNull());
+    QVERIFY(!store->writeNote(QString()));
+    QVERIFY(!store->value(u"Note").isNull());
+    QCOMPARE(store->value(u"Note").toString(), QString());
+    QVERIFY(store->value(u"Body").toString().startsWith("Go, take"));
+    QCOMPARE(store->value(u"PAGE").toInt(), 3);
+    QVERIFY_THROWS_EXCEPTION(StoreError, store->value(u"verse"));
+}
+
+void tst_recordstore::boundControlsHearEveryMove()
+{
+    RecordingControl control;
+    store->bind(&control);
+    store->moveNext();
+    store->findNext(QStringLiteral("body like '*Joel*'"));
+    store->findNext(QStringLiteral("body like '*church*'")); // matched nothing: no leaving
+    store->setBookmark(store->bookmark());
+    store->refresh();
+    QCOMPARE(control.leaves, 4);
+    QCOMPARE(control.entries, 4);
+}
+
+void tst_recordstore::boundControlCanKeepTheRow()
+{
+    RecordingControl control;
+    store->bind(&control);
+    control.allowLeaving = false;
+    QSignalSpy moved(store.get(), &RecordStore::repositioned);
+    QVERIFY(!store->moveNext());
+    QVERIFY(!store->findLast(QStringLiteral("body like '*LORD*'")));
+    QCOMPARE(currentID(*store), 1);
+    QCOMPARE(moved.count(), 0);
+    QCOMPARE(control.entries, 0);
+}
+
+void tst_recordstore::noteWrittenThroughOneBindingIsReadThroughAnother()
+{
+    RecordStore other;
+    other.setDatabaseName(bookPath);
+    other.setRecordSource(QStringLiteral("tblMain"));
+    other.refresh();
+    other.findFirst(QStringLiteral("ID = 4"));
+    const QString note = QStringLiteral("Première note — ça va\r\nsecond line, with 'quotes' and \"more\"");
+    store->findFirst(QStringLiteral("ID = 4"));
+    QVERIFY(!store->writeNote(note));
+    QCOMPARE(other.value(u"note").toString(), note);
+
+    other.findFirst(QStringLiteral("note like '*PREMIÈRE*'"));
+    QVERIFY(!other.noMatch());
+
+    // And it is in the file itself.
+    sqlite3 *db = nullptr;
+    QCOMPARE(sqlite3_open(bookPath.toUtf8().constData(), &db), SQLITE_OK);
+    sqlite3_stmt *statement = nullptr;
+    sqlite3_prepare_v2(db, "SELECT note FROM tblMain WHERE ID = 4", -1, &statement, nullptr);
+    QCOMPARE(sqlite3_step(statement), SQLITE_ROW);
+    QCOMPARE(QString::fromUtf8(reinterpret_cast<const char *>(sqlite3_column_text(statement, 0))), note);
+    sqlite3_finalize(statement);
+    sqlite3_close(db);
+}
+
+void tst_recordstore::noteWriteFailsWhileAnotherProgramLocksTheFile()
+{
+    sqlite3 *otherProgram = nullptr;
+    QCOMPARE(sqlite3_open(bookPath.toUtf8().constData(), &otherProgram), SQLITE_OK);
+    QCOMPARE(sqlite3_exec(otherProgram, "BEGIN EXCLUSIVE", nullptr, nullptr, nullptr), SQLITE_OK);
+
+    const auto problem = store->writeNote(QStringLiteral("kept"));
+    QVERIFY(problem);
+    QCOMPARE(*problem, QStringLiteral("the book file is in use by another program"));
+    QVERIFY(store->value(u"note").isNull());
+
+    sqlite3_exec(otherProgram, "ROLLBACK", nullptr, nullptr, nullptr);
+    sqlite3_close(otherProgram);
+    QVERIFY(!store->writeNote(QStringLiteral("kept")));
+    QCOMPARE(store->value(u"note").toString(), QStringLiteral("kept"));
+}
+
+void tst_recordstore::filesThatAreNotBooks_data()
+{
+    QTest::addColumn<QByteArray>("content");
+    QTest::addColumn<QString>("reason");
+    QTest::newRow("text file") << QByteArray("ID\tpage\troman\tbody\n1\t3\tX\tY\n") << "not a database, or it is damaged";
+    QTest::newRow("old Access file") << QByteArray("\x00\x01\x00\x00Standard Jet DB\x00\x01", 21)
+                                     << "an Access database";
+    QTest::newRow("database without tblMain") << QByteArray() << "it has no table tblMain";
+}
+
+void tst_recordstore::filesThatAreNotBooks()
+{
+    QFETCH(QByteArray, content);
+    QFETCH(QString, reason);
+    const QString path = folder.filePath(QStringLiteral("other-%1.mdb").arg(QTest::currentDataTag()));
+    if (content.isEmpty()) {
+        sqlite3 *db = nullptr;
+        sqlite3_open(path.toUtf8().constData(), &db);
+        sqlite3_exec(db, "CREATE TABLE Table1 (x)", nullptr, nullptr, nullptr);
+        sqlite3_close(db);
+    } else {
+        QFile file(path);
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        file.write(content.leftJustified(4096, '\0'));
+    }
+    RecordStore other;
+    other.setDatabaseName(path);
+    try {
+        other.openDatabase();
+        QFAIL("a file that is not a book was opened");
+    } catch (const StoreError &error) {
+        QVERIFY2(error.message().contains(reason), qPrintable(error.message()));
+    }
+}
+
+QTEST_GUILESS_MAIN(tst_recordstore)
+#include "tst_recordstore.moc"

@@ -1,0 +1,42 @@
+#pragma once
+
+#include "platform/MessageBox.h"
+
+#include <QString>
+#include <QTemporaryDir>
+#include <vector>
+
+namespace quill::test {
+
+// A temporary home folder: HOME and the XDG configuration and data folders point into it for
+// as long as it lives, so no test touches the real user's files.
+class TemporaryHome {
+public:
+    TemporaryHome();
+    ~TemporaryHome();
+    QString path() const { return folder.path(); }
+    QString dataFolder() const { return folder.path() + QStringLiteral("/.local/share"); }
+
+private:
+    QTemporaryDir folder;
+    QByteArray savedHome, savedConfig, savedData;
+};
+
+// Makes a book file from a fixture source in tests/fixtures with the project's book builder.
+QString buildFixtureBook(const QString &outputPath, const QString &sectionsName = QStringLiteral("small.tsv"),
+                         const QString &titlesName = QStringLiteral("small-divisions.txt"));
+
+QString fixturePath(const QString &name);
+
+// Answers every message instead of the reader, and keeps what was shown.
+class MessageRecorder {
+public:
+    explicit MessageRecorder(MessageAnswer answer = MessageAnswer::Ok);
+    ~MessageRecorder();
+    QStringList texts() const;
+
+    std::vector<MessageRequest> shown;
+    MessageAnswer answer;
+};
+
+} // namespace quill::test
