@@ -200,51 +200,17 @@ const BookFile::FoldedColumn &BookFile::folded(Field field) const
     return foldedNote;
 }
 
-void BookFile::evaluate(const Condition &condition, int begin, int end, std::vector<Truth> &out) const
+void BookFile::evaluate(const Condition &condition, const std::vector<int> &rows, std::vector<Truth> &out) const
 {
-    const size_t count = size_t(end - begin);
-    out.assign(count, Truth::False);
     switch (condition.kind) {
     case Condition::Kind::Compare:
-        for (size_t i = 0; i < count; ++i) {
-            const int row = begin + int(i);
-            int order = 0;
-            if (isTextField(condition.field)) {
-                const FoldedColumn &column = folded(condition.field);
-                if (column.isNull[size_t(row)]) {
-                    out[i] = Truth::Null;
-                    continue;
-                }
-                const std::string_view text(column.text.data() + column.start[size_t(row)],
-                                            column.start[size_t(row) + 1] - column.start[size_t(row)] - 1);
-                const int compared = text.compare(condition.foldedText);
-                order = compared < 0 ? -1 : compared > 0 ? 1 : 0;
-            } else {
-                const Section &section = rows[size_t(row)];
-                if (condition.field == Field::Page && !section.page) {
-                    out[i] = Truth::Null;
-                    continue;
-                }
-                const double number = condition.field == Field::ID ? section.ID : *section.page;
-                order = number < condition.number ? -1 : number > condition.number ? 1 : 0;
-            }
-            bool holds = false;
-            switch (condition.op) {
-            case Condition::Op::Equal: holds = order == 0; break;
-            case Condition::Op::NotEqual: holds = order != 0; break;
-            case Condition::Op::Less: holds = order < 0; break;
-            case Condition::Op::Greater: holds = order > 0; break;
-            case Condition::Op::LessOrEqual: holds = order <= 0; break;
-            case Condition::Op::GreaterOrEqual: holds = order >= 0; break;
-            }
-            out[i] = holds ? Truth::True : Truth::False;
-        }
+        evaluateCompare(condition, rows, out);
         return;
     case Condition::Kind::Like:
-        evaluateLike(condition, begin, end, out);
+        evaluateLike(condition, rows, out);
         return;
     case Condition::Kind::Not:
-        evaluate(*condition.left, begin, end, out);
+        evaluate(*condition.left, rows, out);
         for (Truth &truth : out) {
             if (truth != Truth::Null)
                 truth = truth == Truth::True ? Truth::False : Truth::True;
@@ -252,57 +218,129 @@ void BookFile::evaluate(const Condition &condition, int begin, int end, std::vec
         return;
     case Condition::Kind::And:
     case Condition::Kind::Or: {
+        // False decides an AND and True an OR, whatever the right side says.
+        const Truth decisive = condition.kind == Condition::Kind::And ? Truth::False : Truth::True;
+        evaluate(*condition.left, rows, out);
+        std::vector<int> open;
+        std::vector<size_t> openIndex;
+        for (size_t i = 0; i < rows.size(); ++i) {
+            if (out[i] != decisive) {
+                open.push_back(rows[i]);
+                openIndex.push_back(i);
+            }
+        }
+        if (open.empty())
+            return;
         std::vector<Truth> right;
-        evaluate(*condition.left, begin, end, out);
-        evaluate(*condition.right, begin, end, right);
-        const Truth dominant = condition.kind == Condition::Kind::And ? Truth::False : Truth::True;
-        for (size_t i = 0; i < count; ++i) {
-            if (out[i] == dominant || right[i] == dominant)
-                out[i] = dominant;
-            else if (out[i] == Truth::Null || right[i] == Truth::Null)
-                out[i] = Truth::Null;
+        evaluate(*condition.right, open, right);
+        for (size_t j = 0; j < open.size(); ++j) {
+            Truth &truth = out[openIndex[j]];
+            if (right[j] == decisive)
+                truth = decisive;
+            else if (truth == Truth::Null || right[j] == Truth::Null)
+                truth = Truth::Null;
         }
         return;
     }
     }
 }
 
-void BookFile::evaluateLike(const Condition &condition, int begin, int end, std::vector<Truth> &out) const
+void BookFile::evaluateCompare(const Condition &condition, const std::vector<int> &rows, std::vector<Truth> &out) const
 {
+    out.assign(rows.size(), Truth::False);
+    for (size_t i = 0; i < rows.size(); ++i) {
+        const size_t row = size_t(rows[i]);
+        int order = 0;
+        if (isTextField(condition.field)) {
+            const FoldedColumn &column = folded(condition.field);
+            if (column.isNull[row]) {
+                out[i] = Truth::Null;
+                continue;
+            }
+            const std::string_view text(column.text.data() + column.start[row],
+                                        column.start[row + 1] - column.start[row] - 1);
+            const int compared = text.compare(condition.foldedText);
+            order = compared < 0 ? -1 : compared > 0 ? 1 : 0;
+        } else {
+            const Section &section = this->rows[row];
+            if (condition.field == Field::Page && !section.page) {
+                out[i] = Truth::Null;
+                continue;
+            }
+            const double number = condition.field == Field::ID ? section.ID : *section.page;
+            order = number < condition.number ? -1 : number > condition.number ? 1 : 0;
+        }
+        bool holds = false;
+        switch (condition.op) {
+        case Condition::Op::Equal: holds = order == 0; break;
+        case Condition::Op::NotEqual: holds = order != 0; break;
+        case Condition::Op::Less: holds = order < 0; break;
+        case Condition::Op::Greater: holds = order > 0; break;
+        case Condition::Op::LessOrEqual: holds = order <= 0; break;
+        case Condition::Op::GreaterOrEqual: holds = order >= 0; break;
+        }
+        out[i] = holds ? Truth::True : Truth::False;
+    }
+}
+
+void BookFile::evaluateLike(const Condition &condition, const std::vector<int> &rows, std::vector<Truth> &out) const
+{
+    out.assign(rows.size(), Truth::False);
+    if (rows.empty())
+        return;
     const FoldedColumn &column = folded(condition.field);
     const LikePattern &pattern = condition.pattern;
-    const auto rowMatches = [&](int row) {
-        const size_t start = column.start[size_t(row)];
-        return pattern.matches(column.text.data() + start, column.start[size_t(row) + 1] - start - 1);
-    };
-    for (int row = begin; row < end; ++row) {
-        if (column.isNull[size_t(row)])
-            out[size_t(row - begin)] = Truth::Null;
-    }
-
     const std::string &literal = pattern.requiredLiteral();
-    if (literal.empty()) {
-        for (int row = begin; row < end; ++row) {
-            if (!column.isNull[size_t(row)] && rowMatches(row))
-                out[size_t(row - begin)] = Truth::True;
+    const char *base = column.text.data();
+    const auto rowMatches = [&](size_t row) {
+        const size_t start = column.start[row];
+        const size_t length = column.start[row + 1] - start - 1;
+        if (!literal.empty() && !memmem(base + start, length, literal.data(), literal.size()))
+            return false;
+        return pattern.isPlainContains() || pattern.matches(base + start, length);
+    };
+
+    const size_t first = size_t(rows.front());
+    const size_t last = size_t(rows.back());
+    // Rows that stand close together are searched in one sweep over their stretch of the
+    // column; scattered rows one by one.
+    const bool sweep = !literal.empty() && rows.size() * 4 >= last - first + 1;
+    if (!sweep) {
+        for (size_t i = 0; i < rows.size(); ++i) {
+            const size_t row = size_t(rows[i]);
+            if (column.isNull[row])
+                out[i] = Truth::Null;
+            else if (rowMatches(row))
+                out[i] = Truth::True;
         }
         return;
     }
-    // Only rows that contain the pattern's longest literal can match: find them with one byte
-    // search over the whole range instead of one search a row.
-    const char *base = column.text.data();
-    size_t from = column.start[size_t(begin)];
-    const size_t to = column.start[size_t(end)];
+    for (size_t i = 0; i < rows.size(); ++i) {
+        if (column.isNull[size_t(rows[i])])
+            out[i] = Truth::Null;
+    }
+    size_t from = column.start[first];
+    const size_t to = column.start[last + 1];
+    size_t next = 0; // the first of the given rows not yet passed
     while (from < to) {
         const void *hit = memmem(base + from, to - from, literal.data(), literal.size());
         if (!hit)
             break;
         const size_t offset = size_t(static_cast<const char *>(hit) - base);
-        const auto after = std::upper_bound(column.start.begin() + begin, column.start.begin() + end + 1, offset);
-        const int row = int(after - column.start.begin()) - 1;
-        if (pattern.isPlainContains() || rowMatches(row))
-            out[size_t(row - begin)] = Truth::True;
-        from = column.start[size_t(row) + 1];
+        const size_t row = size_t(std::upper_bound(column.start.begin() + first, column.start.begin() + last + 2, offset)
+                                  - column.start.begin()) - 1;
+        while (next < rows.size() && size_t(rows[next]) < row)
+            ++next;
+        if (next == rows.size())
+            break;
+        if (size_t(rows[next]) == row) {
+            if (pattern.isPlainContains() || pattern.matches(base + column.start[row], column.start[row + 1] - column.start[row] - 1))
+                out[next] = Truth::True;
+            ++next;
+        }
+        if (next == rows.size())
+            break;
+        from = column.start[size_t(rows[next])];
     }
 }
 

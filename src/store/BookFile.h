@@ -43,8 +43,9 @@ public:
     const QStringList &sectionTitles() const { return titles; }
     QVariant value(int row, Field field) const;
 
-    // Truth of the condition for the table rows [begin, end), one entry a row, into out.
-    void evaluate(const Condition &condition, int begin, int end, std::vector<Truth> &out) const;
+    // Truth of the condition for each of the given table rows (ascending): out[i] for rows[i].
+    // AND and OR look at their right side only on the rows their left side leaves open.
+    void evaluate(const Condition &condition, const std::vector<int> &rows, std::vector<Truth> &out) const;
 
     // Writes one note in its own transaction. Returns the reason, in the reader's words, when
     // it could not be written; the row in memory then keeps its old note.
@@ -63,7 +64,8 @@ private:
     };
     const FoldedColumn &folded(Field field) const;
     void fold(Field field, FoldedColumn &column) const;
-    void evaluateLike(const Condition &condition, int begin, int end, std::vector<Truth> &out) const;
+    void evaluateCompare(const Condition &condition, const std::vector<int> &rows, std::vector<Truth> &out) const;
+    void evaluateLike(const Condition &condition, const std::vector<int> &rows, std::vector<Truth> &out) const;
 
     QString filePath;
     sqlite3 *db = nullptr;

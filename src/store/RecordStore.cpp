@@ -2,6 +2,8 @@
 
 #include "StoreError.h"
 
+#include <numeric>
+
 namespace quill {
 
 namespace {
@@ -49,18 +51,17 @@ bool RecordStore::refresh()
             return false;
     }
     const int rowCount = int(file->sections().size());
-    std::vector<int> selected;
+    std::vector<int> selected(static_cast<size_t>(rowCount));
+    std::iota(selected.begin(), selected.end(), 0);
     if (parsed.where) {
         std::vector<Truth> truth;
-        file->evaluate(*parsed.where, 0, rowCount, truth);
-        for (int row = 0; row < rowCount; ++row) {
-            if (truth[size_t(row)] == Truth::True)
-                selected.push_back(row);
+        file->evaluate(*parsed.where, selected, truth);
+        size_t kept = 0;
+        for (size_t i = 0; i < selected.size(); ++i) {
+            if (truth[i] == Truth::True)
+                selected[kept++] = selected[i];
         }
-    } else {
-        selected.resize(size_t(rowCount));
-        for (int row = 0; row < rowCount; ++row)
-            selected[size_t(row)] = row;
+        selected.resize(kept);
     }
     members = std::move(selected);
     memberIndex.assign(size_t(rowCount), -1);
@@ -143,19 +144,19 @@ bool RecordStore::find(const QString &criterion, int from, Direction direction)
     if (!file)
         throw noCurrentRow();
 
-    // Look through the record source from `from` in blocks of positions; a block is evaluated
-    // over the table rows it spans.
+    // Look through the record source from `from` in blocks of positions.
     const int count = int(members.size());
     int found = -1;
+    std::vector<int> block;
     std::vector<Truth> truth;
     for (int blockStart = from; found < 0 && blockStart >= 0 && blockStart < count;) {
         const int first = direction == Direction::Forward ? blockStart : std::max(0, blockStart - FindBlockRows + 1);
         const int last = direction == Direction::Forward ? std::min(count - 1, blockStart + FindBlockRows - 1) : blockStart;
-        const int tableBegin = members[size_t(first)];
-        file->evaluate(*condition, tableBegin, members[size_t(last)] + 1, truth);
+        block.assign(members.begin() + first, members.begin() + last + 1);
+        file->evaluate(*condition, block, truth);
         for (int i = 0; i <= last - first; ++i) {
             const int candidate = direction == Direction::Forward ? first + i : last - i;
-            if (truth[size_t(members[size_t(candidate)] - tableBegin)] == Truth::True) {
+            if (truth[size_t(candidate - first)] == Truth::True) {
                 found = candidate;
                 break;
             }

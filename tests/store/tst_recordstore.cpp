@@ -44,6 +44,7 @@ private slots:
     void malformedCriterionMovesNothing();
     void bookmarks();
     void statementSelectsRowsWithAndBeforeOr();
+    void findsLookOnlyAtTheRecordSourcesRows();
     void emptyResult();
     void textComparisonsFoldAccentedLetters();
     void nullStaysDistinctFromEmptyText();
@@ -204,6 +205,23 @@ void tst_recordstore::statementSelectsRowsWithAndBeforeOr()
     for (store->moveFirst(); !store->eof(); store->moveNext())
         ids << currentID(*store);
     QCOMPARE(ids, (QList<int>{3})); // row 2's roman is Null, so NOT roman = 'HOSEA' is not true there
+}
+
+void tst_recordstore::findsLookOnlyAtTheRecordSourcesRows()
+{
+    // Sections 2 and 12 hold "unto" but not "LORD".
+    store->setRecordSource(QStringLiteral("select * from tblMain where body like '*LORD*'"));
+    store->refresh();
+    QCOMPARE(store->recordCount(), 12);
+    QList<int> ids;
+    for (store->findFirst("body like '*unto*'"); !store->noMatch(); store->findNext("body like '*unto*'"))
+        ids << currentID(*store);
+    QCOMPARE(ids, (QList<int>{1, 11, 13, 20}));
+    ids.clear();
+    for (store->findLast("body like '*unto*' AND NOT body like '*Jonah*'"); !store->noMatch();
+         store->findPrevious("body like '*unto*' AND NOT body like '*Jonah*'"))
+        ids << currentID(*store);
+    QCOMPARE(ids, (QList<int>{20, 1}));
 }
 
 void tst_recordstore::emptyResult()
