@@ -38,6 +38,10 @@ constexpr double OffScreenLeft = -20000;
 constexpr int FirstPrintedPage = 1;
 constexpr int LastPrintedPage = 65;
 constexpr int StartingNoteHeight = 700;
+// The bottom frames were designed around a narrow 8-point dialog font; Liberation Sans has
+// Arial's widths.
+constexpr int FrameFontPoints = 8;
+const char *const FrameFontFamily = "Liberation Sans";
 
 QString plainCaption(const QString &caption)
 {
@@ -48,6 +52,10 @@ QGroupBox *frame(QWidget *parent, const char *name, const QString &caption)
 {
     auto *box = new QGroupBox(caption, parent);
     box->setObjectName(QLatin1String(name));
+    QFont small = box->font();
+    small.setFamily(QLatin1String(FrameFontFamily));
+    small.setPointSize(FrameFontPoints);
+    box->setFont(small);
     box->setAccessibleName(caption.isEmpty() ? QStringLiteral("Reading") : caption);
     return box;
 }

@@ -1,10 +1,18 @@
 #include "RecordNavigator.h"
 
+#include "ScreenUnits.h"
+
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QToolButton>
 
 namespace quill {
+
+namespace {
+
+constexpr double ButtonWidth = 270; // layout units
+
+} // namespace
 
 RecordNavigator::RecordNavigator(const QString &captionText, QWidget *parent)
     : QWidget(parent), caption(new QLabel(captionText, this))
@@ -20,6 +28,8 @@ RecordNavigator::RecordNavigator(const QString &captionText, QWidget *parent)
         tool->setAccessibleName(spoken);
         tool->setToolTip(spoken);
         tool->setFocusPolicy(Qt::NoFocus);
+        tool->setAutoRaise(true);
+        tool->setFixedWidth(toPixels(ButtonWidth));
         return tool;
     };
     auto *first = button("first", QStringLiteral("|◀"), tr("First section"));

@@ -2,6 +2,7 @@
 #include "app/Application.h"
 #include "app/Settings.h"
 #include "app/frmMain.h"
+#include "store/BookBuilder.h"
 #include "platform/RecordNavigator.h"
 #include "platform/ScreenUnits.h"
 #include "platform/SettingsFile.h"
@@ -47,6 +48,7 @@ class tst_startup : public QObject {
 private slots:
     void init();
     void cleanup();
+    void opensTheSampleBook();
     void opensOnTheFirstPageAndSavesEverythingOnClose();
     void settingsShapeTheStart();
     void noBookStopsWithoutWritingSettings();
@@ -60,6 +62,7 @@ private slots:
     void displaySettingsComposeThePageAgain();
     void noteIsWrittenWhenTheStoreMovesOn();
     void noteThatCannotBeWrittenStaysInThePane();
+    void noteOnAReadOnlyBook();
     void pendingNoteIsWrittenOnClose();
 
 private:
@@ -101,6 +104,17 @@ std::unique_ptr<frmMain> tst_startup::start()
 void tst_startup::clickNavigator(const char *name)
 {
     QTest::mouseClick(window->datMainNavigator->findChild<QToolButton *>(name), Qt::LeftButton);
+}
+
+void tst_startup::opensTheSampleBook()
+{
+    QDir().mkpath(home->path() + "/kzrn");
+    QVERIFY(!buildBook(test::sampleBookPath("book.tsv"), test::sampleBookPath("divisions.txt"), homeBook()));
+    window = start();
+    QVERIFY(window);
+    QCOMPARE(window->windowTitle(), QStringLiteral("Quillmere - Section: HOSEA  p.3"));
+    QVERIFY(window->txtMain->toPlainText().startsWith("The word of the LORD that came unto Hosea"));
+    QCOMPARE(window->cmbGoto->itemText(11), QStringLiteral("MALACHI"));
 }
 
 void tst_startup::opensOnTheFirstPageAndSavesEverythingOnClose()
@@ -371,6 +385,21 @@ void tst_startup::noteThatCannotBeWrittenStaysInThePane()
     sqlite3_close(otherProgram);
     clickNavigator("previous");
     QCOMPARE(window->txtNote->toPlainText(), QStringLiteral("Precious"));
+}
+
+void tst_startup::noteOnAReadOnlyBook()
+{
+    const QString book = test::buildFixtureBook(homeBook());
+    test::ReadOnlyFile readOnly(book);
+    if (!readOnly.ok())
+        QSKIP("this file system cannot make the book read-only");
+    window = start();
+    QTest::keyClicks(window->txtNote, "Not lost");
+    clickNavigator("next");
+    QCOMPARE(messages->shown.size(), size_t(1));
+    QVERIFY(messages->shown.front().text.startsWith("Your note could not be saved, because the book file is read-only."));
+    QCOMPARE(window->txtNote->toPlainText(), QStringLiteral("Not lost"));
+    QCOMPARE(window->datMain.value(u"ID").toInt(), 1);
 }
 
 void tst_startup::pendingNoteIsWrittenOnClose()

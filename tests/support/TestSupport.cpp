@@ -3,7 +3,12 @@
 #include "store/BookBuilder.h"
 
 #include <QDir>
+#include <QFile>
 #include <QTest>
+#include <fcntl.h>
+#include <linux/fs.h>
+#include <sys/ioctl.h>
+#include <unistd.h>
 
 namespace quill::test {
 
@@ -25,6 +30,46 @@ TemporaryHome::~TemporaryHome()
 QString fixturePath(const QString &name)
 {
     return QStringLiteral(QUILL_TEST_FIXTURES "/") + name;
+}
+
+QString sampleBookPath(const QString &name)
+{
+    return QStringLiteral(QUILL_DATA_DIR "/") + name;
+}
+
+namespace {
+
+bool setImmutable(const QString &path, bool immutable)
+{
+    const int descriptor = ::open(QFile::encodeName(path).constData(), O_RDONLY);
+    if (descriptor < 0)
+        return false;
+    int flags = 0;
+    bool done = ::ioctl(descriptor, FS_IOC_GETFLAGS, &flags) == 0;
+    if (done) {
+        flags = immutable ? flags | FS_IMMUTABLE_FL : flags & ~FS_IMMUTABLE_FL;
+        done = ::ioctl(descriptor, FS_IOC_SETFLAGS, &flags) == 0;
+    }
+    ::close(descriptor);
+    return done;
+}
+
+} // namespace
+
+ReadOnlyFile::ReadOnlyFile(QString filePath) : path(std::move(filePath))
+{
+    madeReadOnly = ::geteuid() == 0 ? setImmutable(path, true)
+                                    : QFile::setPermissions(path, QFile::ReadOwner | QFile::ReadGroup);
+}
+
+ReadOnlyFile::~ReadOnlyFile()
+{
+    if (!madeReadOnly)
+        return;
+    if (::geteuid() == 0)
+        setImmutable(path, false);
+    else
+        QFile::setPermissions(path, QFile::ReadOwner | QFile::WriteOwner | QFile::ReadGroup);
 }
 
 QString buildFixtureBook(const QString &outputPath, const QString &sectionsName, const QString &titlesName)

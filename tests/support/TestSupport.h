@@ -27,6 +27,21 @@ QString buildFixtureBook(const QString &outputPath, const QString &sectionsName 
                          const QString &titlesName = QStringLiteral("small-divisions.txt"));
 
 QString fixturePath(const QString &name);
+// The project's own sample book source (data/).
+QString sampleBookPath(const QString &name);
+
+// Makes a file read-only for as long as this lives: by its mode, or, for root, whom modes do
+// not stop, by the file system's immutable flag. ok() is false where neither can be had.
+class ReadOnlyFile {
+public:
+    explicit ReadOnlyFile(QString path);
+    ~ReadOnlyFile();
+    bool ok() const { return madeReadOnly; }
+
+private:
+    QString path;
+    bool madeReadOnly = false;
+};
 
 // Answers every message instead of the reader, and keeps what was shown.
 class MessageRecorder {
