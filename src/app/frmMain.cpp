@@ -1,6 +1,7 @@
 #include "frmMain.h"
 
 #include "Settings.h"
+#include "frmAbout.h"
 #include "frmSplash.h"
 #include "notes/NotePaneBinding.h"
 #include "platform/BusyPointer.h"
@@ -8,10 +9,14 @@
 #include "platform/MessageBox.h"
 #include "platform/RecordNavigator.h"
 #include "platform/ScreenUnits.h"
+#include "reader/Navigation.h"
 #include "reader/PageText.h"
+#include "reader/frmGoto.h"
+#include "reader/frmHeaders.h"
 #include "store/StoreError.h"
 
 #include <QCloseEvent>
+#include <QMouseEvent>
 #include <QComboBox>
 #include <QCoreApplication>
 #include <QDir>
@@ -23,6 +28,8 @@
 #include <QRadioButton>
 #include <QScrollBar>
 #include <QStandardPaths>
+#include <cmath>
+#include <limits>
 
 namespace quill {
 
@@ -35,9 +42,13 @@ constexpr double PageTextTop = 150;
 constexpr double PageTextLeft = 50;
 constexpr double BarHeight = 195;
 constexpr double OffScreenLeft = -20000;
-constexpr int FirstPrintedPage = 1;
-constexpr int LastPrintedPage = 65;
+constexpr double SmallestNoteHeight = 500;
+constexpr double MoveFrameLeft = 3570;
+constexpr double ScrollBarTop = 735;
+constexpr double LocateWidth = 1380;
+constexpr double LocateHeight = 330;
 constexpr int StartingNoteHeight = 700;
+constexpr int LargePageStep = 5;
 // The bottom frames were designed around a narrow 8-point dialog font; Liberation Sans has
 // Arial's widths.
 constexpr int FrameFontPoints = 8;
@@ -152,6 +163,15 @@ void frmMain::buildControls()
     connect(datMainNavigator, &RecordNavigator::lastClicked, this, [this] { moveWithNavigator(2); });
     hsbMain = control<QScrollBar>(famMove, QStringLiteral("hsbMain"), QStringLiteral("Printed page"), 120, 735, 2790, 255);
     hsbMain->setOrientation(Qt::Horizontal);
+    // The printed pages are set again at load; setting them now keeps the start value 1 from
+    // counting as a move by the reader.
+    hsbMain->setRange(FirstPrintedPage, LastPrintedPage);
+    hsbMain->setSingleStep(1);
+    hsbMain->setPageStep(LargePageStep);
+    // A drag reports its value as it goes (Scroll) and changes the page only when released.
+    hsbMain->setTracking(false);
+    connect(hsbMain, &QScrollBar::valueChanged, this, &frmMain::hsbMainChange);
+    connect(hsbMain, &QScrollBar::sliderMoved, this, &frmMain::hsbMainScroll);
 
     famQuery = frame(client, "famQuery", QStringLiteral("Query"));
     cmdQuery[0] = button(famQuery, indexed("cmdQuery", 0), QStringLiteral("&Query"), 130, 255, 855, 330);
@@ -159,10 +179,17 @@ void frmMain::buildControls()
 
     famGoTo = frame(client, "famGoTo", QStringLiteral("To Section..."));
     cmbGoto = control<QComboBox>(famGoTo, QStringLiteral("cmbGoto"), QStringLiteral("Division"), 105, 255, 2190, 315);
+    connect(cmbGoto, &QComboBox::activated, this, &frmMain::cmbGotoClick);
     cmdGoTo = button(famGoTo, QStringLiteral("cmdGoTo"), QStringLiteral("&Headers"), 90, 645, 975, 330);
+    connect(cmdGoTo, &QPushButton::clicked, this, &frmMain::showHeaders);
 
-    cmdLocate = button(client, QStringLiteral("cmdLocate"), QStringLiteral("LOCATE"), 0, 0, 1380, 330);
+    cmdLocate = button(client, QStringLiteral("cmdLocate"), QStringLiteral("LOCATE"), 0, 0, LocateWidth, LocateHeight);
+    cmdLocate->setFocusPolicy(Qt::NoFocus);
+    cmdLocate->setAttribute(Qt::WA_TransparentForMouseEvents);
     cmdLocate->hide();
+
+    cmdBar->setMouseTracking(true);
+    cmdBar->installEventFilter(this);
 }
 
 void frmMain::buildMenus()
@@ -198,6 +225,8 @@ void frmMain::buildMenus()
     mnuView[1] = entry(view, indexed("mnuView", 1), QStringLiteral("&Headers Index..."), QKeySequence(Qt::CTRL | Qt::Key_H));
     mnuView[2] = entry(view, indexed("mnuView", 2), QStringLiteral("&Note Window"));
     mnuView[2]->setCheckable(true);
+    for (int i : {0, 1, 2})
+        connect(mnuView[i], &QAction::triggered, this, [this, i] { mnuViewClick(i); });
     mnuView[3] = entry(view, indexed("mnuView", 3), QString());
     QMenu *sections = view->addMenu(QStringLiteral("&Sections per page"));
     mnuView[4] = sections->menuAction();
@@ -225,6 +254,8 @@ void frmMain::buildMenus()
     mnuTools[4] = entry(tools, indexed("mnuTools", 4), QStringLiteral("&Goto Page..."), QKeySequence(Qt::Key_F5));
     mnuTools[5] = entry(tools, indexed("mnuTools", 5), QString());
     mnuTools[6] = entry(tools, indexed("mnuTools", 6), QStringLiteral("&Feast Preparation Wizard..."));
+    for (int i : {1, 3, 4, 6})
+        connect(mnuTools[i], &QAction::triggered, this, [this, i] { mnuToolsClick(i); });
 
     QMenu *bookmarks = addMenu(4, QStringLiteral("&BookMark"));
     mnuBookMark[0] = entry(bookmarks, indexed("mnuBookMark", 0), QStringLiteral("&Add Bookmark"),
@@ -237,6 +268,7 @@ void frmMain::buildMenus()
     }
 
     mnuHelp = entry(addMenu(5, QStringLiteral("&Help")), QStringLiteral("mnuHelp"), QStringLiteral("&About..."));
+    connect(mnuHelp, &QAction::triggered, this, [this] { (new frmAbout(this))->show(); });
 }
 
 bool frmMain::load(std::unique_ptr<frmSplash> splashWindow)
@@ -401,14 +433,17 @@ void frmMain::moveWithNavigator(int step)
 void frmMain::resizeEvent(QResizeEvent *event)
 {
     QMainWindow::resizeEvent(event);
+    resizeHandling();
+}
+
+void frmMain::resizeHandling()
+{
     if (isMinimized())
         return;
     const QSize outer = frameGeometry().size();
     const int smallest = toPixels(MinimumWindowSize);
-    if (outer.width() < smallest || outer.height() < smallest) {
+    if (outer.width() < smallest || outer.height() < smallest)
         resize(width() + std::max(0, smallest - outer.width()), height() + std::max(0, smallest - outer.height()));
-        return; // the resize comes back here and lays the window out
-    }
     MainFormResize();
 }
 
@@ -418,14 +453,14 @@ void frmMain::MainFormResize()
         return;
     const double clientWidth = toUnits(centralWidget()->width());
     const double clientHeight = toUnits(centralWidget()->height());
-    const double frameTop = clientHeight - BottomFrameHeight - 50;
+    frameTopUnits = clientHeight - BottomFrameHeight - 50;
 
-    placeInUnits(famTextToLookFor, 0, frameTop, 3510, BottomFrameHeight);
-    placeInUnits(famMove, 3570, frameTop, 3045, BottomFrameHeight);
+    placeInUnits(famTextToLookFor, 0, frameTopUnits, 3510, BottomFrameHeight);
+    placeInUnits(famMove, MoveFrameLeft, frameTopUnits, 3045, BottomFrameHeight);
     readingUnits = QRectF(0, 0, clientWidth, clientHeight - BottomFrameHeight - 100);
     placeReadingPart(famReading, readingUnits);
-    placeInUnits(famQuery, 6720, frameTop, 1110, BottomFrameHeight);
-    placeInUnits(famGoTo, 7920, frameTop, 2415, BottomFrameHeight);
+    placeInUnits(famQuery, 6720, frameTopUnits, 1110, BottomFrameHeight);
+    placeInUnits(famGoTo, 7920, frameTopUnits, 2415, BottomFrameHeight);
 
     const DisplaySettingsRecord &display = program.DisplaySettings;
     mainUnits.setRect(PageTextLeft, PageTextTop, readingUnits.width() - 100, 0);
@@ -440,9 +475,115 @@ void frmMain::MainFormResize()
         noteUnits.moveLeft(OffScreenLeft);
         barUnits.moveLeft(OffScreenLeft);
     }
+    placeReadingParts();
+}
+
+void frmMain::placeReadingParts()
+{
     placeReadingPart(txtMain, mainUnits);
     placeReadingPart(txtNote, noteUnits);
     placeReadingPart(cmdBar, barUnits);
+}
+
+bool frmMain::eventFilter(QObject *watched, QEvent *event)
+{
+    if (watched == cmdBar && event->type() == QEvent::MouseMove)
+        cmdBarMouseMove(static_cast<QMouseEvent *>(event));
+    else if (watched == cmdBar && event->type() == QEvent::MouseButtonRelease)
+        cmdBarMouseUp(static_cast<QMouseEvent *>(event));
+    return QMainWindow::eventFilter(watched, event);
+}
+
+void frmMain::cmdBarMouseMove(QMouseEvent *event)
+{
+    cmdBar->setCursor(Qt::SizeVerCursor);
+    if (!(event->buttons() & Qt::LeftButton))
+        return;
+    // Only the bar moves while it is dragged; the text boxes follow on release.
+    txtMain->lower();
+    txtNote->lower();
+    cmdBar->raise();
+    barUnits.moveTop(barUnits.top() + toUnits(int(event->position().y())));
+    placeReadingPart(cmdBar, barUnits);
+    const double height = std::nearbyint(readingUnits.height() - mainUnits.top() - barUnits.top());
+    program.DisplaySettings.NoteHeight = int16_t(std::clamp<double>(height, std::numeric_limits<int16_t>::min(),
+                                                                    std::numeric_limits<int16_t>::max()));
+    cmdBar->setCursor(Qt::SizeVerCursor);
+}
+
+void frmMain::cmdBarMouseUp(QMouseEvent *event)
+{
+    if (event->button() == Qt::LeftButton) {
+        int16_t &noteHeight = program.DisplaySettings.NoteHeight;
+        const double largest = std::nearbyint(readingUnits.height() - SmallestNoteHeight);
+        if (noteHeight < SmallestNoteHeight)
+            noteHeight = int16_t(SmallestNoteHeight);
+        if (noteHeight > largest)
+            noteHeight = int16_t(largest);
+        cmdBar->setCursor(Qt::ArrowCursor);
+        resizeHandling();
+    }
+    txtNote->setFocus();
+}
+
+void frmMain::mnuViewClick(int index)
+{
+    if (index == 1) {
+        showHeaders();
+    } else if (index == 2) {
+        bool &viewNote = program.DisplaySettings.ViewNote;
+        viewNote = !viewNote;
+        mnuView[2]->setChecked(viewNote);
+        resizeHandling();
+    }
+}
+
+void frmMain::mnuToolsClick(int index)
+{
+    if (index == 4)
+        (new frmGoto(datMain, this))->show();
+}
+
+void frmMain::showHeaders()
+{
+    auto *headers = new frmHeaders(datMain, this);
+    {
+        BusyPointer busy;
+        headers->SetupScreen();
+    }
+    headers->show();
+}
+
+void frmMain::hsbMainChange(int value)
+{
+    cmdLocate->hide();
+    if (datMain.recordSource() != QLatin1String("tblMain")) {
+        showMessage(QStringLiteral("Please press the UnQuery button to return all the paragraphs back before using this tool."));
+        return;
+    }
+    goToPrintedPage(datMain, value, QStringLiteral(" "));
+}
+
+void frmMain::hsbMainScroll(int value)
+{
+    cmdLocate->show();
+    cmdLocate->raise();
+    const double left = LocateWidth * (1.15 * value / hsbMain->maximum()) + MoveFrameLeft;
+    const double top = frameTopUnits + ScrollBarTop - LocateHeight + 20;
+    placeInUnits(cmdLocate, left, top, LocateWidth, LocateHeight);
+    cmdLocate->setText(QStringLiteral("Page  ") + QString::number(value));
+}
+
+void frmMain::cmbGotoClick()
+{
+    if (program.IgnoreSectionCombo)
+        return;
+    if (program.QueryActive) {
+        showMessage(QStringLiteral("You can't use this tool in a query. Press the UnQuery button if need be."),
+                    MessageIcon::Exclamation);
+        return;
+    }
+    datMain.findFirst(textCriterion(QStringLiteral("ROMAN"), cmbGoto->currentText().trimmed()));
 }
 
 void frmMain::closeEvent(QCloseEvent *event)

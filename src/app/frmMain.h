@@ -13,6 +13,7 @@ class QComboBox;
 class QGroupBox;
 class QLineEdit;
 class QMenu;
+class QMouseEvent;
 class QPlainTextEdit;
 class QPushButton;
 class QRadioButton;
@@ -79,6 +80,7 @@ public:
 protected:
     void closeEvent(QCloseEvent *event) override;
     void resizeEvent(QResizeEvent *event) override;
+    bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
     void buildControls();
@@ -86,11 +88,22 @@ private:
     void datMainReposition(bool unmatchedFind);
     void giveDisplaySettings(QPlainTextEdit *box);
     void moveWithNavigator(int step);
+    void resizeHandling();
+    void placeReadingParts();
+    void hsbMainChange(int value);
+    void hsbMainScroll(int value);
+    void cmbGotoClick();
+    void mnuViewClick(int index);
+    void mnuToolsClick(int index);
+    void showHeaders();
+    void cmdBarMouseMove(QMouseEvent *event);
+    void cmdBarMouseUp(QMouseEvent *event);
 
     std::unique_ptr<NotePaneBinding> notePane;
     std::unique_ptr<frmSplash> splash;
 
-    // Places of the reading frame's parts in layout units, as the layout last set them.
+    // Places in layout units, as the layout last set them.
+    double frameTopUnits = 0;
     QRectF readingUnits;
     QRectF mainUnits;
     QRectF noteUnits;

@@ -81,6 +81,15 @@ QString buildFixtureBook(const QString &outputPath, const QString &sectionsName,
     return outputPath;
 }
 
+QString buildSampleBook(const QString &outputPath)
+{
+    QDir().mkpath(QFileInfo(outputPath).absolutePath());
+    const auto problem = buildBook(sampleBookPath("book.tsv"), sampleBookPath("divisions.txt"), outputPath);
+    if (problem)
+        qFatal("sample book not built: %s", qPrintable(*problem));
+    return outputPath;
+}
+
 MessageRecorder::MessageRecorder(MessageAnswer answer) : answer(answer)
 {
     setMessageAnswerer([this](const MessageRequest &request) {

@@ -43,6 +43,9 @@ private:
     bool madeReadOnly = false;
 };
 
+// Makes the project's sample book at the given path.
+QString buildSampleBook(const QString &outputPath);
+
 // Answers every message instead of the reader, and keeps what was shown.
 class MessageRecorder {
 public:

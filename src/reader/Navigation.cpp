@@ -1,0 +1,50 @@
+#include "Navigation.h"
+
+#include "app/ProgramState.h"
+#include "store/RecordStore.h"
+
+namespace quill {
+
+namespace {
+
+constexpr int FurtherPagesTried = 10;
+constexpr int HeaderTextLength = 70;
+
+} // namespace
+
+void goToPrintedPage(RecordStore &store, int page, const QString &separator)
+{
+    FlagScope quiet(program.QuietFind);
+    const QString prefix = QStringLiteral("page =") + separator;
+    store.findFirst(prefix + QString::number(page));
+    for (int next = page + 1; !program.LastFindMatched && next <= page + FurtherPagesTried; ++next)
+        store.findFirst(prefix + QString::number(next));
+}
+
+std::optional<int> typedPageNumber(const QString &text)
+{
+    const QString trimmed = text.trimmed();
+    if (trimmed.isEmpty() || trimmed.size() > 5)
+        return std::nullopt;
+    for (QChar c : trimmed) {
+        if (c < u'0' || c > u'9')
+            return std::nullopt;
+    }
+    const int page = trimmed.toInt();
+    if (page < FirstPrintedPage || page > LastPrintedPage)
+        return std::nullopt;
+    return page;
+}
+
+QString textCriterion(const QString &field, const QString &value)
+{
+    return field + QStringLiteral(" = '") + QString(value).replace(u'\'', QStringLiteral("''")) + u'\'';
+}
+
+QString headerLine(const QVariant &page, const QString &body)
+{
+    return QStringLiteral(" Page: ") + page.toString() + QStringLiteral("  ") + body.trimmed().left(HeaderTextLength)
+           + QStringLiteral("...");
+}
+
+} // namespace quill

@@ -1,0 +1,76 @@
+#include "frmGoto.h"
+
+#include "Navigation.h"
+#include "platform/BusyPointer.h"
+#include "platform/KeepInFront.h"
+#include "platform/MessageBox.h"
+#include "platform/ScreenUnits.h"
+
+#include <QComboBox>
+#include <QEvent>
+#include <QPushButton>
+
+namespace quill {
+
+frmGoto::frmGoto(RecordStore &store, QWidget *owner)
+    : QDialog(owner, Qt::Dialog | Qt::MSWindowsFixedSizeDialogHint | Qt::WindowTitleHint | Qt::WindowCloseButtonHint),
+      store(store)
+{
+    setObjectName(QStringLiteral("frmGoto"));
+    setAttribute(Qt::WA_DeleteOnClose);
+    setWindowTitle(QStringLiteral("Go to page..."));
+    markKeptInFront(this);
+    setFixedSize(toPixels(3135), toPixels(1320));
+
+    cmbPage = new QComboBox(this);
+    cmbPage->setObjectName(QStringLiteral("cmbPage"));
+    cmbPage->setAccessibleName(QStringLiteral("Page"));
+    cmbPage->setEditable(true);
+    cmbPage->setInsertPolicy(QComboBox::NoInsert);
+    placeInUnits(cmbPage, 240, 240, 2655, 315);
+    for (int page = FirstPrintedPage; page <= LastPrintedPage; ++page)
+        cmbPage->addItem(QString::number(page));
+    cmbPage->setCurrentIndex(0);
+
+    const QString captions[] = {QStringLiteral("&Go!"), QStringLiteral("&Cancel")};
+    for (int i = 0; i < 2; ++i) {
+        cmdGoto[i] = new QPushButton(captions[i], this);
+        cmdGoto[i]->setObjectName(QStringLiteral("cmdGoto(%1)").arg(i));
+        cmdGoto[i]->setAccessibleName(QString(captions[i]).remove(u'&'));
+        placeInUnits(cmdGoto[i], i == 0 ? 240 : 1695, 720, 1200, 375);
+        connect(cmdGoto[i], &QPushButton::clicked, this, [this, i] { cmdGotoClick(i); });
+    }
+    cmdGoto[0]->setDefault(true);
+    CenterForm(this);
+}
+
+void frmGoto::cmdGotoClick(int index)
+{
+    if (index == 1) {
+        close();
+        return;
+    }
+    // Only a plain whole number reaches the record store, so no typed text can make the
+    // criterion malformed.
+    const auto page = typedPageNumber(cmbPage->currentText());
+    if (!page) {
+        showMessage(QStringLiteral("Please enter or choose a number between ") + QString::number(FirstPrintedPage)
+                    + QStringLiteral(" and ") + QString::number(LastPrintedPage));
+        cmbPage->setFocus();
+        return;
+    }
+    {
+        BusyPointer busy;
+        goToPrintedPage(store, *page, QString());
+    }
+    close();
+}
+
+void frmGoto::changeEvent(QEvent *event)
+{
+    QDialog::changeEvent(event);
+    if (event->type() == QEvent::ActivationChange && anotherProgramWindowBecameActive(this))
+        comeBackToFront(this);
+}
+
+} // namespace quill

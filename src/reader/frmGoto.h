@@ -1,0 +1,32 @@
+#pragma once
+
+#include <QDialog>
+#include <array>
+
+class QComboBox;
+class QPushButton;
+
+namespace quill {
+
+class RecordStore;
+
+// "Go to page...": takes the reader to the first section of a printed page.
+class frmGoto final : public QDialog {
+    Q_OBJECT
+
+public:
+    frmGoto(RecordStore &store, QWidget *owner);
+
+    QComboBox *cmbPage;
+    std::array<QPushButton *, 2> cmdGoto;
+
+protected:
+    void changeEvent(QEvent *event) override;
+
+private:
+    void cmdGotoClick(int index);
+
+    RecordStore &store;
+};
+
+} // namespace quill

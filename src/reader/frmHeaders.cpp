@@ -1,0 +1,113 @@
+#include "frmHeaders.h"
+
+#include "Navigation.h"
+#include "app/ProgramState.h"
+#include "platform/KeepInFront.h"
+#include "platform/ScreenUnits.h"
+#include "store/RecordStore.h"
+#include "store/StoreError.h"
+
+#include <QEvent>
+#include <QGroupBox>
+#include <QListWidget>
+#include <QPushButton>
+
+namespace quill {
+
+namespace {
+
+constexpr int MostHeaders = 500;
+
+} // namespace
+
+frmHeaders::frmHeaders(RecordStore &store, QWidget *owner)
+    : QDialog(owner, Qt::Dialog | Qt::MSWindowsFixedSizeDialogHint | Qt::WindowTitleHint | Qt::WindowCloseButtonHint),
+      store(store)
+{
+    setObjectName(QStringLiteral("frmHeaders"));
+    setAttribute(Qt::WA_DeleteOnClose);
+    setWindowTitle(QStringLiteral("All Headers"));
+    markKeptInFront(this);
+    setFixedSize(toPixels(9600), toPixels(6600));
+
+    auto *frame = new QGroupBox(QStringLiteral("Double-Click the Paragraph to View"), this);
+    frame->setObjectName(QStringLiteral("fraHeaders"));
+    placeInUnits(frame, 120, 120, 9360, 5700);
+    lstAll = new QListWidget(frame);
+    lstAll->setObjectName(QStringLiteral("lstAll"));
+    lstAll->setAccessibleName(QStringLiteral("Headers"));
+    lstAll->setSelectionMode(QAbstractItemView::SingleSelection);
+    placeInUnits(lstAll, 120, 300, 9120, 5280);
+
+    cmdOk = new QPushButton(QStringLiteral("&Go to this text"), this);
+    cmdOk->setObjectName(QStringLiteral("cmdOk"));
+    cmdOk->setAccessibleName(QStringLiteral("Go to this text"));
+    cmdOk->setDefault(true);
+    placeInUnits(cmdOk, 5640, 5970, 1800, 375);
+    cmdAll = new QPushButton(QStringLiteral("&Close"), this);
+    cmdAll->setObjectName(QStringLiteral("cmdAll"));
+    cmdAll->setAccessibleName(QStringLiteral("Close"));
+    placeInUnits(cmdAll, 7680, 5970, 1800, 375);
+
+    // Enter in the list falls through to the default button, so it goes as a double-click does.
+    connect(lstAll, &QListWidget::itemDoubleClicked, this, &frmHeaders::goToSelectedHeader);
+    connect(cmdOk, &QPushButton::clicked, this, &frmHeaders::goToSelectedHeader);
+    connect(cmdAll, &QPushButton::clicked, this, &QDialog::close);
+}
+
+void frmHeaders::SetupScreen()
+{
+    bool cut = false;
+    try {
+        FlagScope rendering(program.Rendering);
+        const Bookmark remembered = store.bookmark();
+        CenterForm(this);
+        if (program.QueryActive)
+            store.moveFirst();
+        if (store.eof()) {
+            store.setBookmark(remembered);
+            return;
+        }
+        while (!store.eof()) {
+            lstAll->addItem(headerLine(store.value(u"page"), store.value(u"body").toString()));
+            HeaderIDs.push_back(store.value(u"ID").toInt());
+            store.moveNext();
+            if (lstAll->count() == MostHeaders) {
+                cut = true;
+                break;
+            }
+        }
+        store.moveFirst();
+        store.setBookmark(remembered);
+    } catch (const StoreError &) {
+        // Whatever went wrong, the reader gets the whole book back from its first section.
+        program.Rendering = false;
+        program.QueryActive = false;
+        store.setRecordSource(QStringLiteral("tblMain"));
+        store.refresh();
+        return;
+    }
+    const QString count = QString::number(lstAll->count());
+    setWindowTitle(cut ? QStringLiteral("Only 500 headers can be shown")
+                   : program.QueryActive ? QStringLiteral("Headers from your 'Query' (%1 displayed)").arg(count)
+                                         : QStringLiteral("All headers from current page onward (%1 displayed)").arg(count));
+    lstAll->setCurrentRow(0);
+}
+
+void frmHeaders::goToSelectedHeader()
+{
+    const int line = lstAll->currentRow();
+    if (line < 0 || !lstAll->currentItem()->isSelected())
+        return;
+    store.findFirst(QStringLiteral("ID = ") + QString::number(HeaderIDs[size_t(line)]));
+    close();
+}
+
+void frmHeaders::changeEvent(QEvent *event)
+{
+    QDialog::changeEvent(event);
+    if (event->type() == QEvent::ActivationChange && anotherProgramWindowBecameActive(this))
+        comeBackToFront(this);
+}
+
+} // namespace quill

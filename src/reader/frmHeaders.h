@@ -1,0 +1,37 @@
+#pragma once
+
+#include <QDialog>
+#include <vector>
+
+class QListWidget;
+class QPushButton;
+
+namespace quill {
+
+class RecordStore;
+
+// The headers index: one line for each section from the page on show to the end of the book,
+// or for each result of the query on show, leading to the section of the line chosen.
+class frmHeaders final : public QDialog {
+    Q_OBJECT
+
+public:
+    frmHeaders(RecordStore &store, QWidget *owner);
+
+    void SetupScreen();
+
+    QListWidget *lstAll;
+    QPushButton *cmdOk;
+    QPushButton *cmdAll;
+    std::vector<int> HeaderIDs; // the ID of each line's section
+
+protected:
+    void changeEvent(QEvent *event) override;
+
+private:
+    void goToSelectedHeader();
+
+    RecordStore &store;
+};
+
+} // namespace quill
