@@ -4,6 +4,7 @@
 #include "app/Application.h"
 #include "app/ProgramState.h"
 #include "app/frmMain.h"
+#include "reader/frmHeaders.h"
 #include "store/BookBuilder.h"
 #include "store/RecordStore.h"
 
@@ -129,6 +130,11 @@ int main(int argc, char *argv[])
     program.DisplaySettings.ParagraphsPerPage = 10;
     window->datMain.findFirst(QStringLiteral("ID = 15000"));
     const double pageMs = medianMs([&] { window->WriteTextToScreen(); });
+    window->datMain.moveFirst();
+    const double headersMs = medianMs([&] {
+        frmHeaders headers(window->datMain, window.get());
+        headers.SetupScreen();
+    });
 
     out << "Large book: " << store.recordCount() << " of " << Copies * 1050 << " sections selected by the statement; "
         << "medians of " << Runs << " runs\n";
@@ -140,6 +146,7 @@ int main(int argc, char *argv[])
     out << QString::asprintf("%-58s %9.3f ms  (%d rows)\n", "Refresh of a seven-term AND/OR statement", statementMs,
                              statementRows);
     out << QString::asprintf("%-58s %9.3f ms\n", "WriteTextToScreen of 10 sections", pageMs);
+    out << QString::asprintf("%-58s %9.3f ms\n", "SetupScreen listing 500 headers", headersMs);
     out << QString::asprintf("%-58s %9.3f ms\n", "Opening the file (open, read, first refresh)", openMs);
     return 0;
 }

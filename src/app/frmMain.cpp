@@ -436,6 +436,15 @@ void frmMain::resizeEvent(QResizeEvent *event)
     resizeHandling();
 }
 
+void frmMain::changeEvent(QEvent *event)
+{
+    QMainWindow::changeEvent(event);
+    // A window restored at the size it had is not resized, but was not laid out while minimised.
+    if (event->type() == QEvent::WindowStateChange
+        && (static_cast<QWindowStateChangeEvent *>(event)->oldState() & Qt::WindowMinimized))
+        resizeHandling();
+}
+
 void frmMain::resizeHandling()
 {
     if (isMinimized())

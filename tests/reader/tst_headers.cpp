@@ -1,0 +1,198 @@
+#include "TestSupport.h"
+#include "app/Application.h"
+#include "app/ProgramState.h"
+#include "app/frmMain.h"
+#include "reader/frmHeaders.h"
+
+#include <QListWidget>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QTest>
+
+using namespace quill;
+
+class tst_headers : public QObject {
+    Q_OBJECT
+
+private slots:
+    void init();
+    void cleanup();
+    void fromTheFirstPageTheListIsCut();
+    void fromTheLastPageToTheEnd();
+    void eachWayOfChoosingGoesToTheSection_data();
+    void eachWayOfChoosingGoesToTheSection();
+    void closingWithoutChoosingChangesNothing();
+    void queryResultsFromTheFirst();
+    void failureBringsBackTheWholeBook();
+    void comesBackToTheFront();
+
+private:
+    frmHeaders *open(QAction *from = nullptr);
+    int currentID() const { return window->datMain.value(u"ID").toInt(); }
+
+    std::unique_ptr<test::TemporaryHome> home;
+    std::unique_ptr<test::MessageRecorder> messages;
+    std::unique_ptr<frmMain> window;
+};
+
+void tst_headers::init()
+{
+    program = ProgramState();
+    home = std::make_unique<test::TemporaryHome>();
+    messages = std::make_unique<test::MessageRecorder>();
+    test::buildSampleBook(home->path() + "/kzrn/kzrn.mdb");
+    window = startQuillmere();
+    QVERIFY(window);
+}
+
+void tst_headers::cleanup()
+{
+    window.reset();
+    messages.reset();
+    home.reset();
+    QVERIFY(!program.Rendering);
+    QCOMPARE(QGuiApplication::overrideCursor(), nullptr);
+}
+
+frmHeaders *tst_headers::open(QAction *from)
+{
+    if (from)
+        from->trigger();
+    else
+        QTest::mouseClick(window->cmdGoTo, Qt::LeftButton);
+    auto *headers = window->findChild<frmHeaders *>();
+    if (headers)
+        headers->setAttribute(Qt::WA_DeleteOnClose, false); // the test deletes it
+    return headers;
+}
+
+void tst_headers::fromTheFirstPageTheListIsCut()
+{
+    frmHeaders *headers = open();
+    QVERIFY(headers && headers->isVisible());
+    QCOMPARE(headers->lstAll->count(), 500);
+    QCOMPARE(headers->windowTitle(), QStringLiteral("Only 500 headers can be shown"));
+    QCOMPARE(headers->lstAll->item(0)->text(),
+             QStringLiteral(" Page: 3  The word of the LORD that came unto Hosea, the son of Beeri, in the da..."));
+    QCOMPARE(headers->HeaderIDs.front(), 1);
+    QCOMPARE(headers->HeaderIDs.back(), 500);
+    QCOMPARE(headers->lstAll->currentRow(), 0);
+    delete headers;
+}
+
+void tst_headers::fromTheLastPageToTheEnd()
+{
+    window->datMain.findFirst("ID = 1045");
+    frmHeaders *headers = open(window->mnuView[1]);
+    QCOMPARE(headers->lstAll->count(), 6);
+    QCOMPARE(headers->windowTitle(), QStringLiteral("All headers from current page onward (6 displayed)"));
+    QCOMPARE(headers->HeaderIDs, (std::vector<int>{1045, 1046, 1047, 1048, 1049, 1050}));
+    // A text shorter than 70 characters is shown whole.
+    window->datMain.findFirst("ID = 1050");
+    const QString body = window->datMain.value(u"body").toString();
+    if (body.size() < 70)
+        QCOMPARE(headers->lstAll->item(5)->text(), QStringLiteral(" Page: 65  ") + body + "...");
+    delete headers;
+}
+
+void tst_headers::eachWayOfChoosingGoesToTheSection_data()
+{
+    QTest::addColumn<QString>("way");
+    QTest::newRow("double-click") << "double-click";
+    QTest::newRow("Enter in the list") << "enter";
+    QTest::newRow("Go to this text") << "button";
+}
+
+void tst_headers::eachWayOfChoosingGoesToTheSection()
+{
+    QFETCH(QString, way);
+    frmHeaders *headers = open();
+    headers->lstAll->setCurrentRow(41);
+    QListWidgetItem *item = headers->lstAll->item(41);
+    if (way == "double-click") {
+        headers->lstAll->scrollToItem(item);
+        const QRect place = headers->lstAll->visualItemRect(item);
+        QTest::mousePress(headers->lstAll->viewport(), Qt::LeftButton, {}, place.center());
+        QTest::mouseRelease(headers->lstAll->viewport(), Qt::LeftButton, {}, place.center());
+        QTest::mouseDClick(headers->lstAll->viewport(), Qt::LeftButton, {}, place.center());
+    } else if (way == "enter") {
+        QTest::keyClick(headers->lstAll, Qt::Key_Return);
+    } else {
+        QTest::mouseClick(headers->cmdOk, Qt::LeftButton);
+    }
+    QCOMPARE(currentID(), 42);
+    QVERIFY(window->txtMain->toPlainText().startsWith(window->datMain.value(u"body").toString()));
+    QVERIFY(!headers->isVisible());
+    delete headers;
+}
+
+void tst_headers::closingWithoutChoosingChangesNothing()
+{
+    window->datMain.findFirst("ID = 300");
+    const QString page = window->txtMain->toPlainText();
+    const QString caption = window->windowTitle();
+    frmHeaders *headers = open();
+    QCOMPARE(currentID(), 300);
+    QCOMPARE(window->txtMain->toPlainText(), page);
+    headers->lstAll->clearSelection();
+    QTest::mouseClick(headers->cmdOk, Qt::LeftButton); // nothing selected: nothing happens
+    QVERIFY(headers->isVisible());
+    QTest::keyClick(headers, Qt::Key_Escape);
+    QVERIFY(!headers->isVisible());
+    QCOMPARE(currentID(), 300);
+    QCOMPARE(window->txtMain->toPlainText(), page);
+    QCOMPARE(window->windowTitle(), caption);
+    delete headers;
+}
+
+void tst_headers::queryResultsFromTheFirst()
+{
+    program.QueryActive = true;
+    window->datMain.setRecordSource("select * from tblMain where body like \"*mercy*\"");
+    window->datMain.refresh();
+    const int results = window->datMain.recordCount();
+    window->datMain.moveLast();
+    frmHeaders *headers = open();
+    QCOMPARE(headers->lstAll->count(), results);
+    QCOMPARE(headers->windowTitle(), QStringLiteral("Headers from your 'Query' (%1 displayed)").arg(results));
+    window->datMain.moveFirst();
+    QCOMPARE(headers->HeaderIDs.front(), currentID());
+    delete headers;
+}
+
+void tst_headers::failureBringsBackTheWholeBook()
+{
+    // A store left past its last section has no section to remember.
+    {
+        FlagScope rendering(program.Rendering);
+        window->datMain.moveLast();
+        window->datMain.moveNext();
+    }
+    program.QueryActive = true;
+    frmHeaders *headers = open();
+    QCOMPARE(headers->windowTitle(), QStringLiteral("All Headers"));
+    QCOMPARE(headers->lstAll->currentRow(), -1);
+    QVERIFY(!program.QueryActive);
+    QCOMPARE(window->datMain.recordSource(), QStringLiteral("tblMain"));
+    QCOMPARE(currentID(), 1);
+    QVERIFY(window->txtMain->toPlainText().startsWith("The word of the LORD that came unto Hosea"));
+    delete headers;
+}
+
+void tst_headers::comesBackToTheFront()
+{
+    frmHeaders *headers = open();
+    QApplication::setActiveWindow(headers);
+    QApplication::setActiveWindow(window.get());
+    QTRY_COMPARE(QApplication::activeWindow(), headers);
+    delete headers;
+}
+
+int main(int argc, char *argv[])
+{
+    quill::Application application(argc, argv);
+    tst_headers test;
+    return QTest::qExec(&test, argc, argv);
+}
+
+#include "tst_headers.moc"
