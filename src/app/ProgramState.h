@@ -21,6 +21,7 @@ struct DisplaySettingsRecord {
 };
 
 constexpr int BookmarkSlotCount = 10;
+constexpr int QueryTermCount = 7;
 constexpr int LowestParagraphsPerPage = 1;
 constexpr int HighestParagraphsPerPage = 10;
 
@@ -33,6 +34,8 @@ struct ProgramState {
     std::array<QString, BookmarkSlotCount> BookmarkSection;
     std::array<QString, BookmarkSlotCount> BookmarkPage;
     std::array<QString, BookmarkSlotCount> BookmarkID;
+
+    std::array<QString, QueryTermCount> QueryTerms; // the query dialog's boxes, kept for the run
 
     QStringList FeastNames;    // month n of the calendar at n - 1
     QStringList FeastDates;    // the date month n begins, at n - 1

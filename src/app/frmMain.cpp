@@ -13,9 +13,12 @@
 #include "reader/PageText.h"
 #include "reader/frmGoto.h"
 #include "reader/frmHeaders.h"
+#include "search/SearchText.h"
+#include "search/frmQuery.h"
 #include "store/StoreError.h"
 
 #include <QCloseEvent>
+#include <QKeyEvent>
 #include <QMouseEvent>
 #include <QComboBox>
 #include <QCoreApplication>
@@ -150,8 +153,11 @@ void frmMain::buildControls()
     const QString findCaptions[] = {QStringLiteral("&Next"), QStringLiteral("&Previous"), QStringLiteral("&First"),
                                     QStringLiteral("&Last")};
     const double findLefts[] = {960, 120, 1800, 2640};
-    for (int i = 0; i < 4; ++i)
+    for (int i = 0; i < 4; ++i) {
         cmdFind[i] = button(famTextToLookFor, indexed("cmdFind", i), findCaptions[i], findLefts[i], 600, 800, 375);
+        connect(cmdFind[i], &QPushButton::clicked, this, [this, i] { cmdFindClick(i); });
+    }
+    txtFind->installEventFilter(this);
 
     famMove = frame(client, "famMove", QStringLiteral("Moving between pages"));
     datMainNavigator = new RecordNavigator(QStringLiteral("Click to move around"), famMove);
@@ -176,6 +182,8 @@ void frmMain::buildControls()
     famQuery = frame(client, "famQuery", QStringLiteral("Query"));
     cmdQuery[0] = button(famQuery, indexed("cmdQuery", 0), QStringLiteral("&Query"), 130, 255, 855, 330);
     cmdQuery[1] = button(famQuery, indexed("cmdQuery", 1), QStringLiteral("&UnQuery"), 135, 660, 855, 330);
+    connect(cmdQuery[0], &QPushButton::clicked, this, &frmMain::openQuery);
+    connect(cmdQuery[1], &QPushButton::clicked, this, &frmMain::unQuery);
 
     famGoTo = frame(client, "famGoTo", QStringLiteral("To Section..."));
     cmbGoto = control<QComboBox>(famGoTo, QStringLiteral("cmbGoto"), QStringLiteral("Division"), 105, 255, 2190, 315);
@@ -399,14 +407,89 @@ void frmMain::WriteTextToScreen()
     }
     const QString findText = txtFind->text();
     const qsizetype found = findTextOnPage(txtMain->toPlainText(), findText);
-    if (found >= 0) {
-        txtMain->setFocus();
-        QTextCursor selection = txtMain->textCursor();
-        selection.setPosition(int(found));
-        selection.setPosition(int(found + findText.size()), QTextCursor::KeepAnchor);
-        txtMain->setTextCursor(selection);
-        txtMain->setFocus();
+    if (found >= 0)
+        selectOnPage(found, findText.size());
+}
+
+void frmMain::selectOnPage(qsizetype start, qsizetype length)
+{
+    txtMain->setFocus();
+    QTextCursor selection = txtMain->textCursor();
+    selection.setPosition(int(start));
+    selection.setPosition(int(start + length), QTextCursor::KeepAnchor);
+    txtMain->setTextCursor(selection);
+}
+
+void frmMain::cmdFindClick(int index)
+{
+    txtFind->setText(txtFind->text().trimmed());
+    if (optFind[0]->isChecked())
+        txtFind->setText(u' ' + txtFind->text() + u' ');
+    if (txtFind->text().trimmed().isEmpty()) {
+        showMessage(QStringLiteral("Please enter some text to first look for."));
+        return;
     }
+    const Bookmark remembered = datMain.bookmark();
+    txtMain->setFocus();
+    const QString searchText = txtFind->text();
+    const QString criterion = findCriterion(searchText);
+    bool searched = false;
+    switch (index) {
+    case 0:
+        if (SearchCurrentTxtBox(searchText))
+            return;
+        searched = datMain.findNext(criterion);
+        break;
+    case 1:
+        searched = datMain.findPrevious(criterion);
+        break;
+    case 2:
+        searched = datMain.findFirst(criterion);
+        break;
+    default:
+        searched = datMain.findLast(criterion);
+        break;
+    }
+    if (!searched)
+        return; // the note pane kept the store where it was, and has said why
+    if (datMain.noMatch()) {
+        datMain.setBookmark(remembered);
+        showMessage(QStringLiteral("There were no more paragraphs found containing your search text."));
+        return;
+    }
+    const qsizetype found = txtMain->toPlainText().indexOf(searchText, 0, Qt::CaseInsensitive);
+    if (found >= 0)
+        selectOnPage(found, searchText.size());
+}
+
+bool frmMain::SearchCurrentTxtBox(const QString &locate)
+{
+    const auto found = nextOnPage(txtMain->toPlainText(), locate, txtMain->textCursor().selectionStart());
+    if (!found)
+        return false;
+    selectOnPage(*found, locate.size());
+    return true;
+}
+
+void frmMain::txtFindKeyDown(QKeyEvent *event)
+{
+    if (event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter)
+        cmdFindClick(0);
+    QTextCursor caret = txtMain->textCursor();
+    caret.setPosition(caret.selectionStart());
+    txtMain->setTextCursor(caret);
+}
+
+void frmMain::openQuery()
+{
+    (new frmQuery(*this))->show();
+}
+
+void frmMain::unQuery()
+{
+    program.QueryActive = false;
+    datMain.setRecordSource(QStringLiteral("tblMain"));
+    datMain.refresh();
 }
 
 void frmMain::AssignCaption(const std::optional<int> &FromPage, const QString &ToPage)
@@ -496,7 +579,9 @@ void frmMain::placeReadingParts()
 
 bool frmMain::eventFilter(QObject *watched, QEvent *event)
 {
-    if (watched == cmdBar && event->type() == QEvent::MouseMove)
+    if (watched == txtFind && event->type() == QEvent::KeyPress)
+        txtFindKeyDown(static_cast<QKeyEvent *>(event));
+    else if (watched == cmdBar && event->type() == QEvent::MouseMove)
         cmdBarMouseMove(static_cast<QMouseEvent *>(event));
     else if (watched == cmdBar && event->type() == QEvent::MouseButtonRelease)
         cmdBarMouseUp(static_cast<QMouseEvent *>(event));

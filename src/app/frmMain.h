@@ -13,6 +13,7 @@ class QComboBox;
 class QGroupBox;
 class QLineEdit;
 class QMenu;
+class QKeyEvent;
 class QMouseEvent;
 class QPlainTextEdit;
 class QPushButton;
@@ -46,6 +47,9 @@ public:
     void AssignCaption(const std::optional<int> &FromPage, const QString &ToPage);
     void ApplyDisplaySettings();
     void MainFormResize();
+    bool SearchCurrentTxtBox(const QString &locate);
+    void showHeaders();
+    void openQuery();
 
     RecordStore datMain;
 
@@ -96,7 +100,10 @@ private:
     void cmbGotoClick();
     void mnuViewClick(int index);
     void mnuToolsClick(int index);
-    void showHeaders();
+    void cmdFindClick(int index);
+    void selectOnPage(qsizetype start, qsizetype length);
+    void txtFindKeyDown(QKeyEvent *event);
+    void unQuery();
     void cmdBarMouseMove(QMouseEvent *event);
     void cmdBarMouseUp(QMouseEvent *event);
 

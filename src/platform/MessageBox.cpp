@@ -15,8 +15,8 @@ MessageAnswerer &answerer()
 
 MessageAnswer askTheReader(const MessageRequest &request)
 {
-    static const QMessageBox::Icon icons[] = {QMessageBox::Information, QMessageBox::Warning,
-                                              QMessageBox::Question, QMessageBox::Critical};
+    static const QMessageBox::Icon icons[] = {QMessageBox::Information, QMessageBox::Warning, QMessageBox::Question,
+                                              QMessageBox::Critical, QMessageBox::NoIcon};
     QMessageBox box(icons[int(request.icon)], request.caption, request.text,
                     request.buttons == MessageButtons::Ok ? QMessageBox::Ok : QMessageBox::Yes | QMessageBox::No,
                     QApplication::activeWindow());

@@ -5,7 +5,7 @@
 
 namespace quill {
 
-enum class MessageIcon { Information, Exclamation, Question, Stop };
+enum class MessageIcon { Information, Exclamation, Question, Stop, None };
 enum class MessageButtons { Ok, YesNo };
 enum class MessageAnswer { Ok, Yes, No };
 

@@ -1,0 +1,26 @@
+#pragma once
+
+#include "app/ProgramState.h"
+
+#include <QString>
+#include <array>
+#include <optional>
+
+namespace quill {
+
+// The find bar's criterion for a search text: the text goes into the pattern as typed, its
+// wildcards keeping their meaning, with a single quote doubled so the criterion stays whole.
+QString findCriterion(const QString &searchText);
+
+// Where the search text occurs again on the page after a selection or caret that starts at
+// `selectionStart`; none when the caret stands at the page's very start.
+std::optional<qsizetype> nextOnPage(const QString &pageText, const QString &searchText, qsizetype selectionStart);
+
+constexpr int QueryJoinerCount = 6;
+
+// The query's statement: every term box that holds text, with the joiner on its row, in box
+// order. None when the first box is empty.
+std::optional<QString> queryStatement(const std::array<QString, QueryTermCount> &terms,
+                                      const std::array<QString, QueryJoinerCount> &joiners);
+
+} // namespace quill

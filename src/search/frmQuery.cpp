@@ -1,0 +1,185 @@
+#include "frmQuery.h"
+
+#include "app/frmMain.h"
+#include "platform/BusyPointer.h"
+#include "platform/KeepInFront.h"
+#include "platform/MessageBox.h"
+#include "platform/ScreenUnits.h"
+#include "store/StoreError.h"
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QEvent>
+#include <QGroupBox>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QPushButton>
+
+namespace quill {
+
+namespace {
+
+constexpr double RowHeight = 420;
+constexpr double FirstRowTop = 720;
+
+} // namespace
+
+frmQuery::frmQuery(frmMain &main)
+    : QDialog(&main, Qt::Dialog | Qt::MSWindowsFixedSizeDialogHint | Qt::CustomizeWindowHint | Qt::WindowTitleHint),
+      main(main)
+{
+    setObjectName(QStringLiteral("frmQuery"));
+    setAttribute(Qt::WA_DeleteOnClose);
+    setWindowTitle(QStringLiteral("Query to view only certain paragraphs"));
+    setFixedSize(toPixels(6240), toPixels(4560));
+
+    auto *frame = new QGroupBox(QStringLiteral("Enter text(s) to search for"), this);
+    frame->setObjectName(QStringLiteral("fraQuery"));
+    placeInUnits(frame, 120, 120, 6000, 3780);
+
+    chkHeader = new QCheckBox(QStringLiteral("View results in a header index (Like a list)"), frame);
+    chkHeader->setObjectName(QStringLiteral("chkHeader"));
+    chkHeader->setAccessibleName(chkHeader->text());
+    placeInUnits(chkHeader, 240, 300, 5520, 300);
+
+    for (int i = 0; i < QueryTermCount; ++i) {
+        txtQuery[size_t(i)] = new QLineEdit(frame);
+        txtQuery[size_t(i)]->setObjectName(QStringLiteral("txtQuery(%1)").arg(i));
+        txtQuery[size_t(i)]->setAccessibleName(QStringLiteral("Term %1").arg(i + 1));
+        txtQuery[size_t(i)]->installEventFilter(this);
+        placeInUnits(txtQuery[size_t(i)], 1320, FirstRowTop + i * RowHeight, 4440, 315);
+    }
+    for (int k = 1; k <= QueryJoinerCount; ++k) {
+        QComboBox *joiner = cboAndOr[size_t(k - 1)] = new QComboBox(frame);
+        joiner->setObjectName(QStringLiteral("cboAndOr(%1)").arg(k - 1));
+        joiner->setAccessibleName(QStringLiteral("Joiner %1").arg(k));
+        joiner->addItems({QStringLiteral("AND"), QStringLiteral("OR")});
+        placeInUnits(joiner, 240, FirstRowTop + k * RowHeight, 960, 315);
+        setTabOrder(txtQuery[size_t(k - 1)], joiner);
+        setTabOrder(joiner, txtQuery[size_t(k)]);
+    }
+
+    const QString captions[] = {QStringLiteral("&OK"), QStringLiteral("Clear &Form"), QStringLiteral("&Cancel")};
+    for (int i = 0; i < 3; ++i) {
+        cmdQuery[size_t(i)] = new QPushButton(captions[i], this);
+        cmdQuery[size_t(i)]->setObjectName(QStringLiteral("cmdQuery(%1)").arg(i));
+        cmdQuery[size_t(i)]->setAccessibleName(QString(captions[i]).remove(u'&'));
+        placeInUnits(cmdQuery[size_t(i)], 1800 + i * 1440, 4020, 1320, 375);
+    }
+    cmdQuery[0]->setDefault(true);
+    connect(cmdQuery[0], &QPushButton::clicked, this, &frmQuery::DisplaySQLResults);
+    connect(cmdQuery[1], &QPushButton::clicked, this, &frmQuery::clearForm);
+    connect(cmdQuery[2], &QPushButton::clicked, this, &QDialog::reject);
+    // Cancel and Esc give the main window back its focus; the record store is not touched.
+    connect(this, &QDialog::rejected, this, [this] {
+        this->main.show();
+        this->main.activateWindow();
+        this->main.setFocus();
+    });
+
+    CenterForm(this);
+    for (int i = 0; i < QueryTermCount; ++i)
+        txtQuery[size_t(i)]->setText(program.QueryTerms[size_t(i)]);
+}
+
+std::optional<QString> frmQuery::MakeSQLString()
+{
+    std::array<QString, QueryTermCount> terms;
+    std::array<QString, QueryJoinerCount> joiners;
+    for (int i = 0; i < QueryTermCount; ++i)
+        terms[size_t(i)] = txtQuery[size_t(i)]->text();
+    for (int k = 0; k < QueryJoinerCount; ++k)
+        joiners[size_t(k)] = cboAndOr[size_t(k)]->currentText();
+    const auto statement = queryStatement(terms, joiners);
+    if (!statement) {
+        showMessage(QStringLiteral("Please enter some text to look for in at least the first text box."));
+        txtQuery[0]->setFocus();
+    }
+    return statement;
+}
+
+void frmQuery::DisplaySQLResults()
+{
+    const auto statement = MakeSQLString();
+    if (!statement)
+        return;
+    runningQuery = true;
+    RecordStore &store = main.datMain;
+    try {
+        BusyPointer busy;
+        program.QueryActive = true;
+        store.setRecordSource(*statement);
+        store.refresh();
+        main.txtFind->setText(txtQuery[0]->text());
+        if (chkHeader->isChecked()) {
+            ShowNumberFound(QStringLiteral("Clear"));
+            main.showHeaders();
+        } else {
+            store.moveLast();
+            ShowNumberFound(QString());
+        }
+        if (store.recordSource() == QLatin1String("tblMain")) {
+            main.txtFind->setText(txtQuery[0]->text());
+            main.show();
+            main.repaint();
+            main.WriteTextToScreen();
+        }
+        store.moveFirst();
+    } catch (const StoreError &error) {
+        // The dialog stays open for a correction; the main window gets the whole book back
+        // meanwhile, so that it stays usable.
+        runningQuery = false;
+        showMessage(QStringLiteral("Error in Displaying Query: \n\n") + error.message(), MessageIcon::None);
+        program.QueryActive = false;
+        store.setRecordSource(QStringLiteral("tblMain"));
+        store.refresh();
+        return;
+    }
+    accept();
+}
+
+void frmQuery::ShowNumberFound(const QString &mode)
+{
+    if (main.datMain.recordSource() == QLatin1String("tblMain") || mode == QLatin1String("Clear"))
+        return;
+    showMessage(QStringLiteral("Query Results:\r\n\r\nThere were %1 paragraph/sections found.\r\n\r\n"
+                               "To see a nice list of their headers choose the VIEW menu then the HEADERS INDEX option.")
+                    .arg(main.datMain.recordCount()));
+}
+
+void frmQuery::clearForm()
+{
+    for (QLineEdit *term : txtQuery)
+        term->clear();
+    for (QComboBox *joiner : cboAndOr)
+        joiner->setCurrentIndex(1);
+}
+
+void frmQuery::hideEvent(QHideEvent *event)
+{
+    // Every way of closing hides the dialog first; the terms are kept for the next opening.
+    for (int i = 0; i < QueryTermCount; ++i)
+        program.QueryTerms[size_t(i)] = txtQuery[size_t(i)]->text();
+    QDialog::hideEvent(event);
+}
+
+void frmQuery::changeEvent(QEvent *event)
+{
+    QDialog::changeEvent(event);
+    if (event->type() == QEvent::ActivationChange && !runningQuery && isVisible()
+        && anotherProgramWindowBecameActive(this)) {
+        accept(); // closes, keeping the terms
+        main.openQuery();
+    }
+}
+
+bool frmQuery::eventFilter(QObject *watched, QEvent *event)
+{
+    if (event->type() == QEvent::FocusIn) {
+        if (auto *term = qobject_cast<QLineEdit *>(watched))
+            term->selectAll();
+    }
+    return QDialog::eventFilter(watched, event);
+}
+
+} // namespace quill

@@ -1,0 +1,47 @@
+#pragma once
+
+#include "SearchText.h"
+
+#include <QDialog>
+#include <array>
+#include <optional>
+
+class QCheckBox;
+class QComboBox;
+class QLineEdit;
+class QPushButton;
+
+namespace quill {
+
+class frmMain;
+
+// "Query to view only certain paragraphs": up to seven terms joined by AND or OR narrow the
+// main window's record store to the sections that contain them.
+class frmQuery final : public QDialog {
+    Q_OBJECT
+
+public:
+    explicit frmQuery(frmMain &main);
+
+    void DisplaySQLResults();
+    std::optional<QString> MakeSQLString();
+    void ShowNumberFound(const QString &mode);
+
+    QCheckBox *chkHeader;
+    std::array<QLineEdit *, QueryTermCount> txtQuery;
+    std::array<QComboBox *, QueryJoinerCount> cboAndOr;
+    std::array<QPushButton *, 3> cmdQuery;
+
+protected:
+    void changeEvent(QEvent *event) override;
+    void hideEvent(QHideEvent *event) override;
+    bool eventFilter(QObject *watched, QEvent *event) override;
+
+private:
+    void clearForm();
+
+    frmMain &main;
+    bool runningQuery = false; // the windows OK opens must not make the dialog re-create itself
+};
+
+} // namespace quill

@@ -1,0 +1,341 @@
+#include "TestSupport.h"
+#include "app/Application.h"
+#include "app/ProgramState.h"
+#include "app/frmMain.h"
+#include "reader/frmHeaders.h"
+#include "search/frmQuery.h"
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QScrollBar>
+#include <QTest>
+#include <sqlite3.h>
+
+using namespace quill;
+
+namespace {
+
+// The IDs SQLite itself finds with an ASCII, case-blind LIKE: an answer made without our store.
+QList<int> sqliteIDs(const QString &book, const char *where)
+{
+    sqlite3 *db = nullptr;
+    sqlite3_open(book.toUtf8().constData(), &db);
+    sqlite3_stmt *statement = nullptr;
+    sqlite3_prepare_v2(db, (QByteArray("SELECT ID FROM tblMain WHERE ") + where + " ORDER BY ID").constData(), -1,
+                       &statement, nullptr);
+    QList<int> ids;
+    while (sqlite3_step(statement) == SQLITE_ROW)
+        ids << sqlite3_column_int(statement, 0);
+    sqlite3_finalize(statement);
+    sqlite3_close(db);
+    return ids;
+}
+
+} // namespace
+
+class tst_query : public QObject {
+    Q_OBJECT
+
+private slots:
+    void init();
+    void cleanup();
+    void statement_data();
+    void statement();
+    void countMessageAndFirstResult();
+    void andBindsBeforeOr();
+    void headerIndexListsExactlyTheResults();
+    void nothingFoundBringsBackTheWholeBook();
+    void nothingFoundWithTheHeaderIndex();
+    void rejectedStatementKeepsTheDialogOpen();
+    void firstBoxIsRequired();
+    void termsOutliveTheDialog();
+    void clearFormEmptiesTheBoxesAndChoosesOr();
+    void comesBackWithItsTermsWhenTheMainWindowIsClicked();
+    void unQueryReturnsToTheWholeBook();
+
+private:
+    frmQuery *openQuery();
+    void run(frmQuery *dialog);
+    int currentID() const { return window->datMain.value(u"ID").toInt(); }
+
+    QString book;
+    std::unique_ptr<test::TemporaryHome> home;
+    std::unique_ptr<test::MessageRecorder> messages;
+    std::unique_ptr<frmMain> window;
+};
+
+void tst_query::init()
+{
+    program = ProgramState();
+    home = std::make_unique<test::TemporaryHome>();
+    messages = std::make_unique<test::MessageRecorder>();
+    book = test::buildSampleBook(home->path() + "/kzrn/kzrn.mdb");
+    window = startQuillmere();
+    QVERIFY(window);
+}
+
+void tst_query::cleanup()
+{
+    window.reset(); // and with it every dialog it owns
+    messages.reset();
+    home.reset();
+    QCOMPARE(QGuiApplication::overrideCursor(), nullptr);
+}
+
+frmQuery *tst_query::openQuery()
+{
+    QTest::mouseClick(window->cmdQuery[0], Qt::LeftButton);
+    const auto dialogs = window->findChildren<frmQuery *>();
+    for (frmQuery *dialog : dialogs) {
+        if (dialog->isVisible())
+            return dialog;
+    }
+    return nullptr;
+}
+
+void tst_query::run(frmQuery *dialog)
+{
+    QTest::mouseClick(dialog->cmdQuery[0], Qt::LeftButton);
+}
+
+void tst_query::statement_data()
+{
+    QTest::addColumn<QStringList>("terms");
+    QTest::addColumn<QStringList>("joiners");
+    QTest::addColumn<QString>("expected");
+    const QStringList allAnd(6, "AND");
+    QTest::newRow("first box only") << QStringList{"mercy", "", "", "", "", "", ""} << allAnd
+                                    << "SELECT * FROM tblMain WHERE body like \"*mercy*\"";
+    QTest::newRow("gap skips its joiner")
+        << QStringList{"a", "", "c", "", "", "", ""} << QStringList{"OR", "AND", "OR", "OR", "OR", "OR"}
+        << "SELECT * FROM tblMain WHERE body like \"*a*\" AND BODY LIKE \"*c*\"";
+    QTest::newRow("all seven") << QStringList{"a", "b", "c", "d", "e", "f", "g"}
+                               << QStringList{"OR", "AND", "OR", "AND", "OR", "AND"}
+                               << "SELECT * FROM tblMain WHERE body like \"*a*\" OR BODY LIKE \"*b*\" AND BODY LIKE "
+                                  "\"*c*\" OR BODY LIKE \"*d*\" AND BODY LIKE \"*e*\" OR BODY LIKE \"*f*\" AND BODY "
+                                  "LIKE \"*g*\"";
+    QTest::newRow("terms as typed") << QStringList{" the ", "", "", "", "", "", "L?RD"} << allAnd
+                                    << "SELECT * FROM tblMain WHERE body like \"* the *\" AND BODY LIKE \"*L?RD*\"";
+    QTest::newRow("first box empty") << QStringList{"", "b", "", "", "", "", ""} << allAnd << QString();
+}
+
+void tst_query::statement()
+{
+    QFETCH(QStringList, terms);
+    QFETCH(QStringList, joiners);
+    QFETCH(QString, expected);
+    std::array<QString, QueryTermCount> termArray;
+    std::array<QString, QueryJoinerCount> joinerArray;
+    std::copy(terms.begin(), terms.end(), termArray.begin());
+    std::copy(joiners.begin(), joiners.end(), joinerArray.begin());
+    QCOMPARE(queryStatement(termArray, joinerArray).value_or(QString()), expected);
+}
+
+void tst_query::countMessageAndFirstResult()
+{
+    frmQuery *dialog = openQuery();
+    QVERIFY(dialog);
+    QCOMPARE(dialog->windowTitle(), QStringLiteral("Query to view only certain paragraphs"));
+    dialog->txtQuery[0]->setText("mercy");
+    dialog->txtQuery[1]->setText("truth");
+    dialog->cboAndOr[0]->setCurrentText("OR");
+    run(dialog);
+
+    const QList<int> expected = sqliteIDs(book, "body LIKE '%mercy%' OR body LIKE '%truth%'");
+    QCOMPARE(messages->texts(),
+             QStringList{QStringLiteral("Query Results:\r\n\r\nThere were %1 paragraph/sections found.\r\n\r\nTo see a "
+                                        "nice list of their headers choose the VIEW menu then the HEADERS INDEX option.")
+                             .arg(expected.size())});
+    QVERIFY(program.QueryActive);
+    QCOMPARE(window->datMain.recordCount(), expected.size());
+    QCOMPARE(currentID(), expected.first());
+    QCOMPARE(window->txtFind->text(), QStringLiteral("mercy"));
+    QCOMPARE(window->txtMain->textCursor().selectedText().toLower(), QStringLiteral("mercy"));
+    QVERIFY(window->windowTitle().contains("  p."));
+    QTRY_VERIFY(window->findChildren<frmQuery *>().isEmpty());
+    QCOMPARE(program.QueryTerms[1], QStringLiteral("truth"));
+}
+
+void tst_query::andBindsBeforeOr()
+{
+    frmQuery *dialog = openQuery();
+    dialog->txtQuery[0]->setText("mercy");
+    dialog->txtQuery[1]->setText("Jonah");
+    dialog->txtQuery[2]->setText("LORD");
+    dialog->cboAndOr[0]->setCurrentText("OR");
+    run(dialog);
+    const QList<int> expected =
+        sqliteIDs(book, "body LIKE '%mercy%' OR (body LIKE '%Jonah%' AND body LIKE '%LORD%')");
+    QCOMPARE(window->datMain.recordCount(), expected.size());
+    QList<int> ids;
+    for (window->datMain.moveFirst(); !window->datMain.eof(); window->datMain.moveNext())
+        ids << currentID();
+    QCOMPARE(ids, expected);
+}
+
+void tst_query::headerIndexListsExactlyTheResults()
+{
+    frmQuery *dialog = openQuery();
+    dialog->txtQuery[0]->setText("mercy");
+    dialog->chkHeader->setChecked(true);
+    run(dialog);
+    QVERIFY(messages->shown.empty());
+    auto *headers = window->findChild<frmHeaders *>();
+    QVERIFY(headers && headers->isVisible());
+    const QList<int> expected = sqliteIDs(book, "body LIKE '%mercy%'");
+    QCOMPARE(headers->windowTitle(), QStringLiteral("Headers from your 'Query' (%1 displayed)").arg(expected.size()));
+    QCOMPARE(QList<int>(headers->HeaderIDs.begin(), headers->HeaderIDs.end()), expected);
+    QCOMPARE(currentID(), expected.first());
+}
+
+void tst_query::nothingFoundBringsBackTheWholeBook()
+{
+    window->datMain.findFirst("ID = 300");
+    frmQuery *dialog = openQuery();
+    dialog->txtQuery[0]->setText("church");
+    run(dialog);
+    QCOMPARE(messages->texts(),
+             QStringList{"There were no paragraphs with the text you chose. Try other text, or less text."});
+    QVERIFY(!program.QueryActive);
+    QCOMPARE(window->datMain.recordSource(), QStringLiteral("tblMain"));
+    QCOMPARE(currentID(), 1);
+    QVERIFY(window->txtMain->toPlainText().startsWith("The word of the LORD that came unto Hosea"));
+    QTRY_VERIFY(window->findChildren<frmQuery *>().isEmpty());
+    window->hsbMain->setValue(20);
+    QCOMPARE(window->datMain.value(u"page").toInt(), 20);
+    QCOMPARE(messages->shown.size(), size_t(1));
+}
+
+void tst_query::nothingFoundWithTheHeaderIndex()
+{
+    frmQuery *dialog = openQuery();
+    dialog->txtQuery[0]->setText("church");
+    dialog->chkHeader->setChecked(true);
+    run(dialog);
+    QCOMPARE(messages->shown.size(), size_t(1));
+    auto *headers = window->findChild<frmHeaders *>();
+    QVERIFY(headers);
+    QCOMPARE(headers->windowTitle(), QStringLiteral("Only 500 headers can be shown"));
+    QCOMPARE(headers->HeaderIDs.front(), 1);
+}
+
+void tst_query::rejectedStatementKeepsTheDialogOpen()
+{
+    frmQuery *dialog = openQuery();
+    dialog->txtQuery[0]->setText("say \"yes");
+    run(dialog);
+    QCOMPARE(messages->shown.size(), size_t(1));
+    const MessageRequest &error = messages->shown.front();
+    QVERIFY(error.text.startsWith("Error in Displaying Query: \n\nSyntax error in the record source"));
+    QCOMPARE(error.icon, MessageIcon::None);
+    QCOMPARE(error.caption, QStringLiteral("Quillmere"));
+    QVERIFY(dialog->isVisible());
+    QVERIFY(!program.QueryActive);
+    QCOMPARE(window->datMain.recordSource(), QStringLiteral("tblMain"));
+    QCOMPARE(currentID(), 1);
+
+    // Corrected, OK works.
+    dialog->txtQuery[0]->setText("say");
+    run(dialog);
+    QVERIFY(program.QueryActive);
+}
+
+void tst_query::firstBoxIsRequired()
+{
+    frmQuery *dialog = openQuery();
+    dialog->txtQuery[1]->setText("mercy");
+    run(dialog);
+    QCOMPARE(messages->texts(), QStringList{"Please enter some text to look for in at least the first text box."});
+    QVERIFY(dialog->isVisible());
+    QCOMPARE(dialog->focusWidget(), dialog->txtQuery[0]);
+    QVERIFY(!program.QueryActive);
+
+    // Only blanks are text.
+    dialog->txtQuery[0]->setText(" ");
+    dialog->txtQuery[1]->clear();
+    run(dialog);
+    QVERIFY(program.QueryActive);
+}
+
+void tst_query::termsOutliveTheDialog()
+{
+    frmQuery *dialog = openQuery();
+    dialog->txtQuery[0]->setText("kept");
+    dialog->txtQuery[6]->setText("also kept");
+    dialog->cboAndOr[2]->setCurrentText("OR");
+    QTest::keyClick(dialog, Qt::Key_Escape);
+    QVERIFY(!dialog->isVisible());
+    QCOMPARE(window->datMain.recordSource(), QStringLiteral("tblMain"));
+
+    frmQuery *again = openQuery();
+    QCOMPARE(again->txtQuery[0]->text(), QStringLiteral("kept"));
+    QCOMPARE(again->txtQuery[6]->text(), QStringLiteral("also kept"));
+    for (QComboBox *joiner : again->cboAndOr)
+        QCOMPARE(joiner->currentText(), QStringLiteral("AND"));
+    QVERIFY(!again->chkHeader->isChecked());
+}
+
+void tst_query::clearFormEmptiesTheBoxesAndChoosesOr()
+{
+    program.QueryTerms = {"a", "b", "c", "d", "e", "f", "g"};
+    frmQuery *dialog = openQuery();
+    QTest::mouseClick(dialog->cmdQuery[1], Qt::LeftButton);
+    for (QLineEdit *term : dialog->txtQuery)
+        QVERIFY(term->text().isEmpty());
+    for (QComboBox *joiner : dialog->cboAndOr)
+        QCOMPARE(joiner->currentText(), QStringLiteral("OR"));
+    QTest::mouseClick(dialog->cmdQuery[2], Qt::LeftButton);
+    for (const QString &term : program.QueryTerms)
+        QVERIFY(term.isEmpty());
+}
+
+void tst_query::comesBackWithItsTermsWhenTheMainWindowIsClicked()
+{
+    frmQuery *dialog = openQuery();
+    dialog->txtQuery[0]->setText("grace");
+    dialog->cboAndOr[0]->setCurrentText("OR");
+    dialog->chkHeader->setChecked(true);
+    QApplication::setActiveWindow(dialog);
+    QApplication::setActiveWindow(window.get());
+    QTRY_VERIFY(!dialog->isVisible());
+    frmQuery *recreated = nullptr;
+    for (frmQuery *candidate : window->findChildren<frmQuery *>()) {
+        if (candidate != dialog && candidate->isVisible())
+            recreated = candidate;
+    }
+    QVERIFY(recreated);
+    QCOMPARE(recreated->txtQuery[0]->text(), QStringLiteral("grace"));
+    QCOMPARE(recreated->cboAndOr[0]->currentText(), QStringLiteral("AND"));
+    QVERIFY(!recreated->chkHeader->isChecked());
+}
+
+void tst_query::unQueryReturnsToTheWholeBook()
+{
+    program.QueryActive = true;
+    window->datMain.setRecordSource("select * from tblMain where body like \"*mercy*\"");
+    window->datMain.refresh();
+    window->datMain.moveLast();
+    window->txtFind->setText("mercy");
+    QTest::mouseClick(window->cmdQuery[1], Qt::LeftButton);
+    QVERIFY(!program.QueryActive);
+    QCOMPARE(window->datMain.recordSource(), QStringLiteral("tblMain"));
+    QCOMPARE(currentID(), 1);
+    QCOMPARE(window->txtFind->text(), QStringLiteral("mercy"));
+    window->cmbGoto->setCurrentIndex(2);
+    emit window->cmbGoto->activated(2);
+    QCOMPARE(window->windowTitle(), QStringLiteral("Quillmere - Section: AMOS  p.17"));
+    QVERIFY(messages->shown.empty());
+}
+
+int main(int argc, char *argv[])
+{
+    quill::Application application(argc, argv);
+    tst_query test;
+    return QTest::qExec(&test, argc, argv);
+}
+
+#include "tst_query.moc"
