@@ -3,7 +3,11 @@
 #include "Settings.h"
 #include "frmAbout.h"
 #include "frmSplash.h"
+#include "notes/Bookmarks.h"
 #include "notes/NotePaneBinding.h"
+#include "notes/frmAddBookMark.h"
+#include "notes/frmBookMark.h"
+#include "notes/frmNoteSearch.h"
 #include "platform/BusyPointer.h"
 #include "platform/FileExists.h"
 #include "platform/MessageBox.h"
@@ -120,7 +124,7 @@ frmMain::frmMain()
     setWindowTitle(QStringLiteral("Quillmere"));
     buildControls();
     buildMenus();
-    notePane = std::make_unique<NotePaneBinding>(txtNote, datMain);
+    notePane = new NotePaneBinding(txtNote, datMain);
     connect(&datMain, &RecordStore::repositioned, this, &frmMain::datMainReposition);
 }
 
@@ -139,6 +143,7 @@ void frmMain::buildControls()
     cmdBar->setFocusPolicy(Qt::NoFocus);
     txtNote = control<QPlainTextEdit>(famReading, QStringLiteral("txtNote"), QStringLiteral("Note"), 0, 0, 0, 0);
     txtNote->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+    txtNote->setPlainText(boxText(QStringLiteral("Enter Your Note Here\r\n")));
 
     famTextToLookFor = frame(client, "famTextToLookFor", QStringLiteral("Text to look for"));
     txtFind = control<QLineEdit>(famTextToLookFor, QStringLiteral("txtFind"), QStringLiteral("Text to look for"),
@@ -274,6 +279,10 @@ void frmMain::buildMenus()
         mnuBookMark[i] = entry(bookmarks, indexed("mnuBookMark", i), QStringLiteral("-"));
         mnuBookMark[i]->setVisible(false);
     }
+    for (int i = 0; i < 12; ++i) {
+        if (i != 2)
+            connect(mnuBookMark[i], &QAction::triggered, this, [this, i] { mnuBookMarkClick(i); });
+    }
 
     mnuHelp = entry(addMenu(5, QStringLiteral("&Help")), QStringLiteral("mnuHelp"), QStringLiteral("&About..."));
     connect(mnuHelp, &QAction::triggered, this, [this] { (new frmAbout(this))->show(); });
@@ -296,6 +305,7 @@ bool frmMain::load(std::unique_ptr<frmSplash> splashWindow)
     DisplaySettingsRecord &display = program.DisplaySettings;
     display.NoteHeight = StartingNoteHeight;
     mnuView[2]->setChecked(display.ViewNote);
+    CreateMenu();
     hsbMain->setMinimum(FirstPrintedPage);
     hsbMain->setMaximum(LastPrintedPage);
     for (int i = 1; i <= 10; ++i)
@@ -634,8 +644,59 @@ void frmMain::mnuViewClick(int index)
 
 void frmMain::mnuToolsClick(int index)
 {
-    if (index == 4)
+    if (index == 3) {
+        if (!mnuView[2]->isChecked())
+            mnuViewClick(2);
+        openOnce<frmNoteSearch>([this] { return new frmNoteSearch(*this); });
+    } else if (index == 4) {
         (new frmGoto(datMain, this))->show();
+    }
+}
+
+template <typename Dialog> Dialog *frmMain::openOnce(const std::function<Dialog *()> &create)
+{
+    // A dialog that is open already is only brought to the front.
+    for (Dialog *open : findChildren<Dialog *>(Qt::FindDirectChildrenOnly)) {
+        if (open->isVisible()) {
+            open->raise();
+            open->activateWindow();
+            return open;
+        }
+    }
+    Dialog *dialog = create();
+    dialog->show();
+    return dialog;
+}
+
+void frmMain::CreateMenu()
+{
+    const auto entries = bookmarkEntries(program);
+    for (int slot = 0; slot < BookmarkCount; ++slot) {
+        QAction *entry = mnuBookMark[size_t(FirstBookmarkEntry + slot)];
+        // An ampersand in a description is shown, not taken as a shortcut mark.
+        entry->setText(entries[size_t(slot)] ? QString(*entries[size_t(slot)]).replace(u'&', QStringLiteral("&&"))
+                                             : QString());
+        entry->setVisible(entries[size_t(slot)].has_value());
+    }
+}
+
+void frmMain::mnuBookMarkClick(int index)
+{
+    if (index == 0) {
+        openOnce<frmAddBookMark>([this] { return new frmAddBookMark(*this); });
+    } else if (index == 1) {
+        openOnce<frmBookMark>([this] {
+            auto *dialog = new frmBookMark(*this);
+            dialog->fillRows();
+            return dialog;
+        });
+    } else if (index >= FirstBookmarkEntry) {
+        const QString &id = program.BookmarkID[size_t(index - FirstBookmarkEntry)];
+        if (const auto criterion = bookmarkCriterion(id))
+            datMain.findFirst(*criterion);
+        else
+            showMessage(QStringLiteral("This bookmark does not name a section of the book."));
+    }
 }
 
 void frmMain::showHeaders()

@@ -5,6 +5,7 @@
 #include <QMainWindow>
 #include <QRectF>
 #include <array>
+#include <functional>
 #include <memory>
 #include <optional>
 
@@ -50,6 +51,7 @@ public:
     bool SearchCurrentTxtBox(const QString &locate);
     void showHeaders();
     void openQuery();
+    void CreateMenu();
 
     RecordStore datMain;
 
@@ -104,10 +106,12 @@ private:
     void selectOnPage(qsizetype start, qsizetype length);
     void txtFindKeyDown(QKeyEvent *event);
     void unQuery();
+    void mnuBookMarkClick(int index);
+    template <typename Dialog> Dialog *openOnce(const std::function<Dialog *()> &create);
     void cmdBarMouseMove(QMouseEvent *event);
     void cmdBarMouseUp(QMouseEvent *event);
 
-    std::unique_ptr<NotePaneBinding> notePane;
+    NotePaneBinding *notePane; // owned by txtNote
     std::unique_ptr<frmSplash> splash;
 
     // Places in layout units, as the layout last set them.

@@ -4,18 +4,36 @@
 #include "platform/MessageBox.h"
 #include "reader/PageText.h"
 
+#include <QEvent>
 #include <QPlainTextEdit>
 
 namespace quill {
 
-NotePaneBinding::NotePaneBinding(QPlainTextEdit *pane, RecordStore &store) : pane(pane), store(store)
+NotePaneBinding::NotePaneBinding(QPlainTextEdit *pane, RecordStore &store) : QObject(pane), pane(pane), store(store)
 {
     store.bind(this);
+    pane->installEventFilter(this);
+    pane->viewport()->installEventFilter(this);
+    pane->viewport()->setMouseTracking(true);
+    // Any change of the text, typed or set by the program, makes the note pending.
+    connect(pane, &QPlainTextEdit::textChanged, this, [this] {
+        if (!filling)
+            pending = true;
+    });
+}
+
+bool NotePaneBinding::eventFilter(QObject *watched, QEvent *event)
+{
+    const bool focusLeft = watched == pane && event->type() == QEvent::FocusOut;
+    const bool mouseOver = watched == pane->viewport() && event->type() == QEvent::MouseMove;
+    if ((focusLeft || mouseOver) && pane->document()->isEmpty())
+        pane->setPlainText(QStringLiteral(" "));
+    return QObject::eventFilter(watched, event);
 }
 
 bool NotePaneBinding::leavingRow()
 {
-    if (!pane->document()->isModified())
+    if (!pending)
         return true;
     const QString text = pane->toPlainText();
     std::optional<QString> problem;
@@ -24,7 +42,7 @@ bool NotePaneBinding::leavingRow()
         problem = store.writeNote(text.isEmpty() ? std::nullopt : std::optional<QString>(crlfText(text)));
     }
     if (!problem) {
-        pane->document()->setModified(false);
+        pending = false;
         return true;
     }
     const MessageAnswer answer = showMessage(
@@ -35,15 +53,17 @@ bool NotePaneBinding::leavingRow()
         MessageIcon::Question, MessageButtons::YesNo);
     if (answer == MessageAnswer::Yes)
         return false;
-    pane->document()->setModified(false);
+    pending = false;
     return true;
 }
 
 void NotePaneBinding::rowEntered()
 {
     const QVariant note = store.hasCurrentRow() ? store.value(u"note") : QVariant();
+    filling = true;
     pane->setPlainText(boxText(note.toString()));
-    pane->document()->setModified(false);
+    filling = false;
+    pending = false;
 }
 
 } // namespace quill

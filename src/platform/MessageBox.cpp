@@ -20,6 +20,8 @@ MessageAnswer askTheReader(const MessageRequest &request)
     QMessageBox box(icons[int(request.icon)], request.caption, request.text,
                     request.buttons == MessageButtons::Ok ? QMessageBox::Ok : QMessageBox::Yes | QMessageBox::No,
                     QApplication::activeWindow());
+    if (request.buttons == MessageButtons::YesNo)
+        box.setDefaultButton(QMessageBox::Yes);
     const int answer = box.exec();
     if (request.buttons == MessageButtons::Ok)
         return MessageAnswer::Ok;

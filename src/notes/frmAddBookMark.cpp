@@ -1,0 +1,73 @@
+#include "frmAddBookMark.h"
+
+#include "Bookmarks.h"
+#include "app/frmMain.h"
+#include "platform/MessageBox.h"
+#include "platform/ScreenUnits.h"
+
+#include <QGroupBox>
+#include <QLineEdit>
+#include <QPushButton>
+
+namespace quill {
+
+frmAddBookMark::frmAddBookMark(frmMain &main)
+    : QDialog(&main, Qt::Dialog | Qt::MSWindowsFixedSizeDialogHint | Qt::WindowTitleHint | Qt::WindowCloseButtonHint),
+      main(main)
+{
+    setObjectName(QStringLiteral("frmAddBookMark"));
+    setAttribute(Qt::WA_DeleteOnClose);
+    setFixedSize(toPixels(5520), toPixels(1860));
+
+    auto *frame = new QGroupBox(QStringLiteral("Describe your bookmark"), this);
+    frame->setObjectName(QStringLiteral("fraAddBookMark"));
+    placeInUnits(frame, 120, 120, 5280, 900);
+    txtAddBookMark = new QLineEdit(frame);
+    txtAddBookMark->setObjectName(QStringLiteral("txtAddBookMark"));
+    txtAddBookMark->setAccessibleName(QStringLiteral("Describe your bookmark"));
+    placeInUnits(txtAddBookMark, 120, 360, 5040, 315);
+
+    cmdOk = new QPushButton(QStringLiteral("&Ok"), this);
+    cmdOk->setObjectName(QStringLiteral("cmdOk"));
+    cmdOk->setAccessibleName(QStringLiteral("Ok"));
+    cmdOk->setDefault(true);
+    placeInUnits(cmdOk, 2760, 1200, 1200, 375);
+    cmdCancel = new QPushButton(QStringLiteral("&Cancel"), this);
+    cmdCancel->setObjectName(QStringLiteral("cmdCancel"));
+    cmdCancel->setAccessibleName(QStringLiteral("Cancel"));
+    placeInUnits(cmdCancel, 4080, 1200, 1200, 375);
+    connect(cmdOk, &QPushButton::clicked, this, &frmAddBookMark::okClick);
+    connect(cmdCancel, &QPushButton::clicked, this, &QDialog::reject);
+
+    CenterForm(this);
+    const RecordStore &store = main.datMain;
+    if (store.hasCurrentRow()) {
+        setWindowTitle(QStringLiteral("Add BookMark to Section: ") + store.value(u"roman").toString().trimmed()
+                       + QStringLiteral(", page ") + store.value(u"page").toString().trimmed());
+    }
+}
+
+void frmAddBookMark::okClick()
+{
+    if (txtAddBookMark->text().isEmpty()) {
+        showMessage(QStringLiteral("Please enter a description for this section's bookmark."));
+        return;
+    }
+    const auto slot = freeBookmarkSlot(program);
+    if (!slot) {
+        showMessage(QStringLiteral("There are no more free spaces for your bookmarks. Use the BOOKMARK menu to delete one."));
+        return;
+    }
+    // The section at the top of the page now, which may not be the one the caption names.
+    const RecordStore &store = main.datMain;
+    const QVariant roman = store.value(u"roman");
+    const auto k = size_t(*slot);
+    program.BookmarkText[k] = txtAddBookMark->text().trimmed();
+    program.BookmarkSection[k] = roman.isNull() ? QStringLiteral(" ") : roman.toString().trimmed();
+    program.BookmarkPage[k] = store.value(u"page").toString();
+    program.BookmarkID[k] = store.value(u"ID").toString();
+    main.CreateMenu();
+    accept();
+}
+
+} // namespace quill

@@ -1,0 +1,107 @@
+#include "frmNoteSearch.h"
+
+#include "app/frmMain.h"
+#include "platform/MessageBox.h"
+#include "platform/ScreenUnits.h"
+#include "store/StoreError.h"
+
+#include <QGuiApplication>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QScreen>
+
+namespace quill {
+
+namespace {
+
+constexpr double WindowWidth = 4800;
+constexpr double WindowHeight = 1140;
+
+} // namespace
+
+frmNoteSearch::frmNoteSearch(frmMain &main)
+    : QDialog(&main, Qt::Tool | Qt::MSWindowsFixedSizeDialogHint | Qt::CustomizeWindowHint | Qt::WindowTitleHint),
+      main(main)
+{
+    setObjectName(QStringLiteral("frmNoteSearch"));
+    setAttribute(Qt::WA_DeleteOnClose);
+    setWindowTitle(QStringLiteral("Search Notes"));
+    setFixedSize(toPixels(WindowWidth), toPixels(WindowHeight));
+
+    const QString captions[] = {QStringLiteral("Find &First"), QStringLiteral("&Close"), QStringLiteral("Find &Next"),
+                                QStringLiteral("Find &Previous")};
+    const double lefts[] = {120, 3480, 1680, 3240};
+    for (int i = 0; i < 4; ++i) {
+        cmdNoteSearch[size_t(i)] = new QPushButton(captions[i], this);
+        cmdNoteSearch[size_t(i)]->setObjectName(QStringLiteral("cmdNoteSearch(%1)").arg(i));
+        cmdNoteSearch[size_t(i)]->setAccessibleName(QString(captions[i]).remove(u'&'));
+        placeInUnits(cmdNoteSearch[size_t(i)], lefts[i], i == 1 ? 660 : 120, i == 1 ? 1200 : 1440, 375);
+        connect(cmdNoteSearch[size_t(i)], &QPushButton::clicked, this, [this, i] { cmdNoteSearchClick(i); });
+    }
+    cmdNoteSearch[0]->setDefault(true);
+    // Esc closes the window through reject(), as the Close button does.
+
+    lblNoteSearch = new QLabel(QStringLiteral("Find what:"), this);
+    lblNoteSearch->setObjectName(QStringLiteral("lblNoteSearch"));
+    placeInUnits(lblNoteSearch, 120, 690, 900, 315);
+    txtNoteSearch = new QLineEdit(this);
+    txtNoteSearch->setObjectName(QStringLiteral("txtNoteSearch"));
+    txtNoteSearch->setAccessibleName(QStringLiteral("Find what"));
+    lblNoteSearch->setBuddy(txtNoteSearch);
+    placeInUnits(txtNoteSearch, 1020, 660, 2340, 315);
+}
+
+void frmNoteSearch::showEvent(QShowEvent *event)
+{
+    QDialog::showEvent(event);
+    // The top right corner of the screen; the frame's size is known once the window is shown.
+    const QScreen *screen = QGuiApplication::primaryScreen();
+    const QRect whole = screen ? screen->geometry() : QRect(0, 0, 1024, 768);
+    move(whole.right() + 1 - frameGeometry().width(), whole.top());
+}
+
+void frmNoteSearch::cmdNoteSearchClick(int index)
+{
+    if (index == 1) {
+        close();
+        return;
+    }
+    const QString text = txtNoteSearch->text();
+    if (text.isEmpty()) {
+        showMessage(QStringLiteral("Please enter text to search for."));
+        txtNoteSearch->setFocus();
+        return;
+    }
+    RecordStore &store = main.datMain;
+    try {
+        const Bookmark remembered = store.bookmark();
+        // The text goes in as typed, its wildcards acting as such; a single quote is doubled so
+        // that it is searched for too.
+        const QString criterion = QStringLiteral("note like '*") + QString(text).replace(u'\'', QStringLiteral("''"))
+                                  + QStringLiteral("*'");
+        const bool searched = index == 0 ? store.findFirst(criterion)
+                              : index == 2 ? store.findNext(criterion)
+                                           : store.findPrevious(criterion);
+        if (!searched)
+            return; // the note pane kept the store where it was, and has said why
+        if (store.noMatch()) {
+            showMessage(QStringLiteral("No more notes contain the text: \n\n") + text);
+            store.setBookmark(remembered);
+            return;
+        }
+        QPlainTextEdit *pane = main.txtNote;
+        pane->setFocus();
+        const qsizetype found = pane->toPlainText().indexOf(text, 0, Qt::CaseSensitive);
+        QTextCursor selection = pane->textCursor();
+        selection.setPosition(int(std::max<qsizetype>(found, 0)));
+        selection.setPosition(std::min(int(std::max<qsizetype>(found, 0) + text.size()), int(pane->document()->characterCount() - 1)),
+                              QTextCursor::KeepAnchor);
+        pane->setTextCursor(selection);
+    } catch (const StoreError &) {
+        close();
+    }
+}
+
+} // namespace quill
