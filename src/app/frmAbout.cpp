@@ -1,9 +1,8 @@
 #include "frmAbout.h"
 
 #include "platform/KeepInFront.h"
-#include "platform/ScreenUnits.h"
+#include "platform/Controls.h"
 
-#include <QEvent>
 #include <QLabel>
 #include <QPushButton>
 
@@ -26,23 +25,16 @@ frmAbout::frmAbout(QWidget *owner)
     lblTitle->setFont(title);
     lblTitle->setStyleSheet(QStringLiteral("color: blue;"));
 
-    cmdClose = new QPushButton(QStringLiteral("&Close"), this);
-    cmdClose->setObjectName(QStringLiteral("cmdClose"));
-    cmdClose->setAccessibleName(QStringLiteral("Close"));
-    placeInUnits(cmdClose, 3675, 3360, 1095, 375);
+    cmdClose = placedButton(this, QStringLiteral("cmdClose"), QStringLiteral("&Close"), 3675, 3360, 1095, 375);
     cmdClose->setDefault(true);
     connect(cmdClose, &QPushButton::clicked, this, &QDialog::close);
+
+    whenAnotherWindowIsActivated(this, [this] { close(); });
 
     CenterForm(this);
     lblTitle->setText(QStringLiteral("Quillmere") + QStringLiteral(": ") + QStringLiteral("Study Tool"));
     lblTitle->setAccessibleName(lblTitle->text());
 }
 
-void frmAbout::changeEvent(QEvent *event)
-{
-    QDialog::changeEvent(event);
-    if (event->type() == QEvent::ActivationChange && anotherProgramWindowBecameActive(this))
-        close();
-}
 
 } // namespace quill

@@ -16,9 +16,6 @@ public:
 
     QLabel *lblTitle;
     QPushButton *cmdClose;
-
-protected:
-    void changeEvent(QEvent *event) override;
 };
 
 } // namespace quill

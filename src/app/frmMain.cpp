@@ -11,8 +11,8 @@
 #include "platform/BusyPointer.h"
 #include "platform/FileExists.h"
 #include "platform/MessageBox.h"
+#include "platform/Controls.h"
 #include "platform/RecordNavigator.h"
-#include "platform/ScreenUnits.h"
 #include "reader/Navigation.h"
 #include "reader/PageText.h"
 #include "reader/frmGoto.h"
@@ -61,11 +61,6 @@ constexpr int LargePageStep = 5;
 constexpr int FrameFontPoints = 8;
 const char *const FrameFontFamily = "Liberation Sans";
 
-QString plainCaption(const QString &caption)
-{
-    return QString(caption).remove(u'&');
-}
-
 QGroupBox *frame(QWidget *parent, const char *name, const QString &caption)
 {
     auto *box = new QGroupBox(caption, parent);
@@ -76,30 +71,6 @@ QGroupBox *frame(QWidget *parent, const char *name, const QString &caption)
     box->setFont(small);
     box->setAccessibleName(caption.isEmpty() ? QStringLiteral("Reading") : caption);
     return box;
-}
-
-template <typename Widget>
-Widget *control(QWidget *parent, const QString &name, const QString &spokenName, double left, double top,
-                double width, double height)
-{
-    auto *widget = new Widget(parent);
-    widget->setObjectName(name);
-    widget->setAccessibleName(spokenName);
-    placeInUnits(widget, left, top, width, height);
-    return widget;
-}
-
-QPushButton *button(QWidget *parent, const QString &name, const QString &caption, double left, double top,
-                    double width, double height)
-{
-    auto *push = control<QPushButton>(parent, name, plainCaption(caption), left, top, width, height);
-    push->setText(caption);
-    return push;
-}
-
-QString indexed(const char *name, int index)
-{
-    return QStringLiteral("%1(%2)").arg(QLatin1String(name)).arg(index);
 }
 
 QColor colourOf(uint32_t value)
@@ -137,20 +108,20 @@ void frmMain::buildControls()
     setCentralWidget(client);
 
     famReading = frame(client, "famReading", QString());
-    txtMain = control<QPlainTextEdit>(famReading, QStringLiteral("txtMain"), QStringLiteral("Page text"), 0, 0, 0, 0);
+    txtMain = placedControl<QPlainTextEdit>(famReading, QStringLiteral("txtMain"), QStringLiteral("Page text"), 0, 0, 0, 0);
     txtMain->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
-    cmdBar = button(famReading, QStringLiteral("cmdBar"), QStringLiteral("Enter note here"), 0, 0, 0, BarHeight);
+    cmdBar = placedButton(famReading, QStringLiteral("cmdBar"), QStringLiteral("Enter note here"), 0, 0, 0, BarHeight);
     cmdBar->setFocusPolicy(Qt::NoFocus);
-    txtNote = control<QPlainTextEdit>(famReading, QStringLiteral("txtNote"), QStringLiteral("Note"), 0, 0, 0, 0);
+    txtNote = placedControl<QPlainTextEdit>(famReading, QStringLiteral("txtNote"), QStringLiteral("Note"), 0, 0, 0, 0);
     txtNote->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
     txtNote->setPlainText(boxText(QStringLiteral("Enter Your Note Here\r\n")));
 
     famTextToLookFor = frame(client, "famTextToLookFor", QStringLiteral("Text to look for"));
-    txtFind = control<QLineEdit>(famTextToLookFor, QStringLiteral("txtFind"), QStringLiteral("Text to look for"),
+    txtFind = placedControl<QLineEdit>(famTextToLookFor, QStringLiteral("txtFind"), QStringLiteral("Text to look for"),
                                  120, 240, 2175, 285);
     const QString findOptions[] = {QStringLiteral("Whole Word"), QStringLiteral("Any Part")};
     for (int i = 0; i < 2; ++i) {
-        optFind[i] = control<QRadioButton>(famTextToLookFor, indexed("optFind", i), findOptions[i], 2280,
+        optFind[i] = placedControl<QRadioButton>(famTextToLookFor, controlName("optFind", i), findOptions[i], 2280,
                                            i == 0 ? 160 : 360, 1200, 195);
         optFind[i]->setText(findOptions[i]);
     }
@@ -159,7 +130,7 @@ void frmMain::buildControls()
                                     QStringLiteral("&Last")};
     const double findLefts[] = {960, 120, 1800, 2640};
     for (int i = 0; i < 4; ++i) {
-        cmdFind[i] = button(famTextToLookFor, indexed("cmdFind", i), findCaptions[i], findLefts[i], 600, 800, 375);
+        cmdFind[i] = placedButton(famTextToLookFor, controlName("cmdFind", i), findCaptions[i], findLefts[i], 600, 800, 375);
         connect(cmdFind[i], &QPushButton::clicked, this, [this, i] { cmdFindClick(i); });
     }
     txtFind->installEventFilter(this);
@@ -172,7 +143,7 @@ void frmMain::buildControls()
     connect(datMainNavigator, &RecordNavigator::previousClicked, this, [this] { moveWithNavigator(-1); });
     connect(datMainNavigator, &RecordNavigator::nextClicked, this, [this] { moveWithNavigator(1); });
     connect(datMainNavigator, &RecordNavigator::lastClicked, this, [this] { moveWithNavigator(2); });
-    hsbMain = control<QScrollBar>(famMove, QStringLiteral("hsbMain"), QStringLiteral("Printed page"), 120, 735, 2790, 255);
+    hsbMain = placedControl<QScrollBar>(famMove, QStringLiteral("hsbMain"), QStringLiteral("Printed page"), 120, 735, 2790, 255);
     hsbMain->setOrientation(Qt::Horizontal);
     // The printed pages are set again at load; setting them now keeps the start value 1 from
     // counting as a move by the reader.
@@ -185,18 +156,18 @@ void frmMain::buildControls()
     connect(hsbMain, &QScrollBar::sliderMoved, this, &frmMain::hsbMainScroll);
 
     famQuery = frame(client, "famQuery", QStringLiteral("Query"));
-    cmdQuery[0] = button(famQuery, indexed("cmdQuery", 0), QStringLiteral("&Query"), 130, 255, 855, 330);
-    cmdQuery[1] = button(famQuery, indexed("cmdQuery", 1), QStringLiteral("&UnQuery"), 135, 660, 855, 330);
+    cmdQuery[0] = placedButton(famQuery, controlName("cmdQuery", 0), QStringLiteral("&Query"), 130, 255, 855, 330);
+    cmdQuery[1] = placedButton(famQuery, controlName("cmdQuery", 1), QStringLiteral("&UnQuery"), 135, 660, 855, 330);
     connect(cmdQuery[0], &QPushButton::clicked, this, &frmMain::openQuery);
     connect(cmdQuery[1], &QPushButton::clicked, this, &frmMain::unQuery);
 
     famGoTo = frame(client, "famGoTo", QStringLiteral("To Section..."));
-    cmbGoto = control<QComboBox>(famGoTo, QStringLiteral("cmbGoto"), QStringLiteral("Division"), 105, 255, 2190, 315);
+    cmbGoto = placedControl<QComboBox>(famGoTo, QStringLiteral("cmbGoto"), QStringLiteral("Division"), 105, 255, 2190, 315);
     connect(cmbGoto, &QComboBox::activated, this, &frmMain::cmbGotoClick);
-    cmdGoTo = button(famGoTo, QStringLiteral("cmdGoTo"), QStringLiteral("&Headers"), 90, 645, 975, 330);
+    cmdGoTo = placedButton(famGoTo, QStringLiteral("cmdGoTo"), QStringLiteral("&Headers"), 90, 645, 975, 330);
     connect(cmdGoTo, &QPushButton::clicked, this, &frmMain::showHeaders);
 
-    cmdLocate = button(client, QStringLiteral("cmdLocate"), QStringLiteral("LOCATE"), 0, 0, LocateWidth, LocateHeight);
+    cmdLocate = placedButton(client, QStringLiteral("cmdLocate"), QStringLiteral("LOCATE"), 0, 0, LocateWidth, LocateHeight);
     cmdLocate->setFocusPolicy(Qt::NoFocus);
     cmdLocate->setAttribute(Qt::WA_TransparentForMouseEvents);
     cmdLocate->hide();
@@ -209,8 +180,8 @@ void frmMain::buildMenus()
 {
     const auto addMenu = [this](int index, const QString &caption) {
         mnuMain[index] = menuBar()->addMenu(caption);
-        mnuMain[index]->setObjectName(indexed("mnuMain", index));
-        mnuMain[index]->menuAction()->setObjectName(indexed("mnuMain", index));
+        mnuMain[index]->setObjectName(controlName("mnuMain", index));
+        mnuMain[index]->menuAction()->setObjectName(controlName("mnuMain", index));
         return mnuMain[index];
     };
     const auto entry = [](QMenu *menu, const QString &name, const QString &caption, const QKeySequence &keys = {}) {
@@ -226,57 +197,57 @@ void frmMain::buildMenus()
     const QKeySequence fileKeys[] = {QKeySequence(Qt::CTRL | Qt::Key_P), {}, QKeySequence(Qt::CTRL | Qt::Key_T), {},
                                      QKeySequence(Qt::CTRL | Qt::Key_X)};
     for (int i = 0; i < 5; ++i)
-        mnuFile[i] = entry(file, indexed("mnuFile", i), fileCaptions[i], fileKeys[i]);
+        mnuFile[i] = entry(file, controlName("mnuFile", i), fileCaptions[i], fileKeys[i]);
     connect(mnuFile[4], &QAction::triggered, this, &QWidget::close);
 
-    mnuEdit[0] = entry(addMenu(1, QStringLiteral("&Edit")), indexed("mnuEdit", 0), QStringLiteral("&Copy"),
+    mnuEdit[0] = entry(addMenu(1, QStringLiteral("&Edit")), controlName("mnuEdit", 0), QStringLiteral("&Copy"),
                        QKeySequence(Qt::CTRL | Qt::Key_C));
 
     QMenu *view = addMenu(2, QStringLiteral("&View"));
-    mnuView[0] = entry(view, indexed("mnuView", 0), QStringLiteral("&This text in new window..."),
+    mnuView[0] = entry(view, controlName("mnuView", 0), QStringLiteral("&This text in new window..."),
                        QKeySequence(Qt::CTRL | Qt::Key_N));
-    mnuView[1] = entry(view, indexed("mnuView", 1), QStringLiteral("&Headers Index..."), QKeySequence(Qt::CTRL | Qt::Key_H));
-    mnuView[2] = entry(view, indexed("mnuView", 2), QStringLiteral("&Note Window"));
+    mnuView[1] = entry(view, controlName("mnuView", 1), QStringLiteral("&Headers Index..."), QKeySequence(Qt::CTRL | Qt::Key_H));
+    mnuView[2] = entry(view, controlName("mnuView", 2), QStringLiteral("&Note Window"));
     mnuView[2]->setCheckable(true);
     for (int i : {0, 1, 2})
         connect(mnuView[i], &QAction::triggered, this, [this, i] { mnuViewClick(i); });
-    mnuView[3] = entry(view, indexed("mnuView", 3), QString());
+    mnuView[3] = entry(view, controlName("mnuView", 3), QString());
     QMenu *sections = view->addMenu(QStringLiteral("&Sections per page"));
     mnuView[4] = sections->menuAction();
-    mnuView[4]->setObjectName(indexed("mnuView", 4));
+    mnuView[4]->setObjectName(controlName("mnuView", 4));
     mnuPara[0] = nullptr;
     for (int i = 1; i <= 10; ++i) {
         const QKeySequence keys(Qt::SHIFT | (i == 10 ? Qt::Key_F11 : Qt::Key(Qt::Key_F1 + i - 1)));
-        mnuPara[i] = entry(sections, indexed("mnuPara", i), QString::number(i), keys);
+        mnuPara[i] = entry(sections, controlName("mnuPara", i), QString::number(i), keys);
         mnuPara[i]->setCheckable(true);
     }
     QMenu *fontSize = view->addMenu(QStringLiteral("&Font Size"));
     mnuView[5] = fontSize->menuAction();
-    mnuView[5]->setObjectName(indexed("mnuView", 5));
+    mnuView[5]->setObjectName(controlName("mnuView", 5));
     const QString fontCaptions[] = {QStringLiteral("&Small"), QStringLiteral("&Medium"), QStringLiteral("&Large"),
                                     QStringLiteral("&Extra Large"), QStringLiteral("&Really too large")};
     for (int i = 0; i < 5; ++i)
-        mnuFont[i] = entry(fontSize, indexed("mnuFont", i), fontCaptions[i]);
+        mnuFont[i] = entry(fontSize, controlName("mnuFont", i), fontCaptions[i]);
 
     QMenu *tools = addMenu(3, QStringLiteral("&Tools"));
     mnuTools[0] = nullptr;
-    mnuTools[1] = entry(tools, indexed("mnuTools", 1), QStringLiteral("&Options..."), QKeySequence(Qt::CTRL | Qt::Key_O));
-    mnuTools[2] = entry(tools, indexed("mnuTools", 2), QString());
-    mnuTools[3] = entry(tools, indexed("mnuTools", 3), QStringLiteral("&Find Your Note..."),
+    mnuTools[1] = entry(tools, controlName("mnuTools", 1), QStringLiteral("&Options..."), QKeySequence(Qt::CTRL | Qt::Key_O));
+    mnuTools[2] = entry(tools, controlName("mnuTools", 2), QString());
+    mnuTools[3] = entry(tools, controlName("mnuTools", 3), QStringLiteral("&Find Your Note..."),
                         QKeySequence(Qt::CTRL | Qt::Key_Y));
-    mnuTools[4] = entry(tools, indexed("mnuTools", 4), QStringLiteral("&Goto Page..."), QKeySequence(Qt::Key_F5));
-    mnuTools[5] = entry(tools, indexed("mnuTools", 5), QString());
-    mnuTools[6] = entry(tools, indexed("mnuTools", 6), QStringLiteral("&Feast Preparation Wizard..."));
+    mnuTools[4] = entry(tools, controlName("mnuTools", 4), QStringLiteral("&Goto Page..."), QKeySequence(Qt::Key_F5));
+    mnuTools[5] = entry(tools, controlName("mnuTools", 5), QString());
+    mnuTools[6] = entry(tools, controlName("mnuTools", 6), QStringLiteral("&Feast Preparation Wizard..."));
     for (int i : {1, 3, 4, 6})
         connect(mnuTools[i], &QAction::triggered, this, [this, i] { mnuToolsClick(i); });
 
     QMenu *bookmarks = addMenu(4, QStringLiteral("&BookMark"));
-    mnuBookMark[0] = entry(bookmarks, indexed("mnuBookMark", 0), QStringLiteral("&Add Bookmark"),
+    mnuBookMark[0] = entry(bookmarks, controlName("mnuBookMark", 0), QStringLiteral("&Add Bookmark"),
                            QKeySequence(Qt::CTRL | Qt::Key_A));
-    mnuBookMark[1] = entry(bookmarks, indexed("mnuBookMark", 1), QStringLiteral("&Edit/Remove BookMarks"));
-    mnuBookMark[2] = entry(bookmarks, indexed("mnuBookMark", 2), QString());
+    mnuBookMark[1] = entry(bookmarks, controlName("mnuBookMark", 1), QStringLiteral("&Edit/Remove BookMarks"));
+    mnuBookMark[2] = entry(bookmarks, controlName("mnuBookMark", 2), QString());
     for (int i = 3; i < 12; ++i) {
-        mnuBookMark[i] = entry(bookmarks, indexed("mnuBookMark", i), QStringLiteral("-"));
+        mnuBookMark[i] = entry(bookmarks, controlName("mnuBookMark", i), QStringLiteral("-"));
         mnuBookMark[i]->setVisible(false);
     }
     for (int i = 0; i < 12; ++i) {

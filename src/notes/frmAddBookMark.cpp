@@ -3,7 +3,7 @@
 #include "Bookmarks.h"
 #include "app/frmMain.h"
 #include "platform/MessageBox.h"
-#include "platform/ScreenUnits.h"
+#include "platform/Controls.h"
 
 #include <QGroupBox>
 #include <QLineEdit>
@@ -22,20 +22,12 @@ frmAddBookMark::frmAddBookMark(frmMain &main)
     auto *frame = new QGroupBox(QStringLiteral("Describe your bookmark"), this);
     frame->setObjectName(QStringLiteral("fraAddBookMark"));
     placeInUnits(frame, 120, 120, 5280, 900);
-    txtAddBookMark = new QLineEdit(frame);
-    txtAddBookMark->setObjectName(QStringLiteral("txtAddBookMark"));
-    txtAddBookMark->setAccessibleName(QStringLiteral("Describe your bookmark"));
-    placeInUnits(txtAddBookMark, 120, 360, 5040, 315);
+    txtAddBookMark = placedControl<QLineEdit>(frame, QStringLiteral("txtAddBookMark"),
+                                              QStringLiteral("Describe your bookmark"), 120, 360, 5040, 315);
 
-    cmdOk = new QPushButton(QStringLiteral("&Ok"), this);
-    cmdOk->setObjectName(QStringLiteral("cmdOk"));
-    cmdOk->setAccessibleName(QStringLiteral("Ok"));
+    cmdOk = placedButton(this, QStringLiteral("cmdOk"), QStringLiteral("&Ok"), 2760, 1200, 1200, 375);
     cmdOk->setDefault(true);
-    placeInUnits(cmdOk, 2760, 1200, 1200, 375);
-    cmdCancel = new QPushButton(QStringLiteral("&Cancel"), this);
-    cmdCancel->setObjectName(QStringLiteral("cmdCancel"));
-    cmdCancel->setAccessibleName(QStringLiteral("Cancel"));
-    placeInUnits(cmdCancel, 4080, 1200, 1200, 375);
+    cmdCancel = placedButton(this, QStringLiteral("cmdCancel"), QStringLiteral("&Cancel"), 4080, 1200, 1200, 375);
     connect(cmdOk, &QPushButton::clicked, this, &frmAddBookMark::okClick);
     connect(cmdCancel, &QPushButton::clicked, this, &QDialog::reject);
 

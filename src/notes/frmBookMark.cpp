@@ -2,7 +2,7 @@
 
 #include "app/frmMain.h"
 #include "platform/MessageBox.h"
-#include "platform/ScreenUnits.h"
+#include "platform/Controls.h"
 
 #include <QGroupBox>
 #include <QKeyEvent>
@@ -19,9 +19,8 @@ constexpr double RowHeight = 400;
 
 QLabel *label(QWidget *parent, const QString &name, const QString &text, double left, double top, double width)
 {
-    auto *shown = new QLabel(text, parent);
-    shown->setObjectName(name);
-    placeInUnits(shown, left, top, width, 315);
+    auto *shown = placedControl<QLabel>(parent, name, text, left, top, width, 315);
+    shown->setText(text);
     return shown;
 }
 
@@ -48,35 +47,26 @@ frmBookMark::frmBookMark(frmMain &main)
     bold.setBold(true);
     for (int row = 0; row < BookmarkCount; ++row) {
         const double top = RowTop + row * RowHeight;
-        lblSection[size_t(row)] = label(frame, QStringLiteral("lblSection(%1)").arg(row), QString(), 120, top, 1200);
+        lblSection[size_t(row)] = label(frame, controlName("lblSection", row), QString(), 120, top, 1200);
         lblSection[size_t(row)]->setFont(bold);
         lblSection[size_t(row)]->setStyleSheet(QStringLiteral("color: red;"));
-        Label1[size_t(row)] = label(frame, QStringLiteral("Label1(%1)").arg(row), QString(), 1440, top, 720);
-        txtBookmark[size_t(row)] = new QLineEdit(frame);
-        txtBookmark[size_t(row)]->setObjectName(QStringLiteral("txtBookmark(%1)").arg(row));
-        txtBookmark[size_t(row)]->setAccessibleName(QStringLiteral("Description %1").arg(row + 1));
-        placeInUnits(txtBookmark[size_t(row)], 2280, top, 4560, 315);
-        cmdClear[size_t(row)] = new QPushButton(QStringLiteral("Clear"), frame);
-        cmdClear[size_t(row)]->setObjectName(QStringLiteral("cmdClear(%1)").arg(row));
-        cmdClear[size_t(row)]->setAccessibleName(QStringLiteral("Clear %1").arg(row + 1));
-        placeInUnits(cmdClear[size_t(row)], 6960, top, 1080, 315);
+        Label1[size_t(row)] = label(frame, controlName("Label1", row), QString(), 1440, top, 720);
+        txtBookmark[size_t(row)] = placedControl<QLineEdit>(frame, controlName("txtBookmark", row),
+                                                            QStringLiteral("Description %1").arg(row + 1), 2280, top,
+                                                            4560, 315);
+        cmdClear[size_t(row)] = placedButton(frame, controlName("cmdClear", row), QStringLiteral("Clear"), 6960, top,
+                                             1080, 315);
         connect(cmdClear[size_t(row)], &QPushButton::clicked, this, [this, row] { clearRow(row); });
     }
     for (int i = 0; i < int(txtID.size()); ++i) {
         txtID[size_t(i)] = new QLabel(frame);
-        txtID[size_t(i)]->setObjectName(QStringLiteral("txtID(%1)").arg(i));
+        txtID[size_t(i)]->setObjectName(controlName("txtID", i));
         txtID[size_t(i)]->hide();
     }
 
-    cmdOk = new QPushButton(QStringLiteral("&Ok"), this);
-    cmdOk->setObjectName(QStringLiteral("cmdOk"));
-    cmdOk->setAccessibleName(QStringLiteral("Ok"));
+    cmdOk = placedButton(this, QStringLiteral("cmdOk"), QStringLiteral("&Ok"), 5640, 4680, 1200, 375);
     cmdOk->setDefault(true);
-    placeInUnits(cmdOk, 5640, 4680, 1200, 375);
-    cmdCancel = new QPushButton(QStringLiteral("&Cancel"), this);
-    cmdCancel->setObjectName(QStringLiteral("cmdCancel"));
-    cmdCancel->setAccessibleName(QStringLiteral("Cancel"));
-    placeInUnits(cmdCancel, 6960, 4680, 1200, 375);
+    cmdCancel = placedButton(this, QStringLiteral("cmdCancel"), QStringLiteral("&Cancel"), 6960, 4680, 1200, 375);
     connect(cmdOk, &QPushButton::clicked, this, &frmBookMark::okClick);
     connect(cmdCancel, &QPushButton::clicked, this, &QDialog::reject);
 

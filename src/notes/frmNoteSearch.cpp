@@ -2,7 +2,7 @@
 
 #include "app/frmMain.h"
 #include "platform/MessageBox.h"
-#include "platform/ScreenUnits.h"
+#include "platform/Controls.h"
 #include "store/StoreError.h"
 
 #include <QGuiApplication>
@@ -34,23 +34,19 @@ frmNoteSearch::frmNoteSearch(frmMain &main)
                                 QStringLiteral("Find &Previous")};
     const double lefts[] = {120, 3480, 1680, 3240};
     for (int i = 0; i < 4; ++i) {
-        cmdNoteSearch[size_t(i)] = new QPushButton(captions[i], this);
-        cmdNoteSearch[size_t(i)]->setObjectName(QStringLiteral("cmdNoteSearch(%1)").arg(i));
-        cmdNoteSearch[size_t(i)]->setAccessibleName(QString(captions[i]).remove(u'&'));
-        placeInUnits(cmdNoteSearch[size_t(i)], lefts[i], i == 1 ? 660 : 120, i == 1 ? 1200 : 1440, 375);
+        cmdNoteSearch[size_t(i)] = placedButton(this, controlName("cmdNoteSearch", i), captions[i], lefts[i],
+                                                i == 1 ? 660 : 120, i == 1 ? 1200 : 1440, 375);
         connect(cmdNoteSearch[size_t(i)], &QPushButton::clicked, this, [this, i] { cmdNoteSearchClick(i); });
     }
     cmdNoteSearch[0]->setDefault(true);
     // Esc closes the window through reject(), as the Close button does.
 
-    lblNoteSearch = new QLabel(QStringLiteral("Find what:"), this);
-    lblNoteSearch->setObjectName(QStringLiteral("lblNoteSearch"));
-    placeInUnits(lblNoteSearch, 120, 690, 900, 315);
-    txtNoteSearch = new QLineEdit(this);
-    txtNoteSearch->setObjectName(QStringLiteral("txtNoteSearch"));
-    txtNoteSearch->setAccessibleName(QStringLiteral("Find what"));
+    lblNoteSearch = placedControl<QLabel>(this, QStringLiteral("lblNoteSearch"), QStringLiteral("Find what:"), 120, 690,
+                                          900, 315);
+    lblNoteSearch->setText(QStringLiteral("Find what:"));
+    txtNoteSearch = placedControl<QLineEdit>(this, QStringLiteral("txtNoteSearch"), QStringLiteral("Find what"), 1020,
+                                             660, 2340, 315);
     lblNoteSearch->setBuddy(txtNoteSearch);
-    placeInUnits(txtNoteSearch, 1020, 660, 2340, 315);
 }
 
 void frmNoteSearch::showEvent(QShowEvent *event)

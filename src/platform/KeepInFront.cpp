@@ -1,6 +1,7 @@
 #include "KeepInFront.h"
 
 #include <QApplication>
+#include <QEvent>
 #include <QWidget>
 
 namespace quill {
@@ -8,13 +9,6 @@ namespace quill {
 namespace {
 
 const char *const KeptInFront = "quillKeptInFront";
-
-} // namespace
-
-void markKeptInFront(QWidget *window)
-{
-    window->setProperty(KeptInFront, true);
-}
 
 bool anotherProgramWindowBecameActive(const QWidget *window)
 {
@@ -28,12 +22,42 @@ bool anotherProgramWindowBecameActive(const QWidget *window)
     return true;
 }
 
-void comeBackToFront(QWidget *window)
+class ActivationWatcher final : public QObject {
+public:
+    ActivationWatcher(QWidget *window, std::function<void()> action)
+        : QObject(window), window(window), action(std::move(action))
+    {
+        window->installEventFilter(this);
+    }
+
+    bool eventFilter(QObject *watched, QEvent *event) override
+    {
+        if (watched == window && event->type() == QEvent::ActivationChange && anotherProgramWindowBecameActive(window))
+            action();
+        return false;
+    }
+
+private:
+    QWidget *window;
+    std::function<void()> action;
+};
+
+} // namespace
+
+void whenAnotherWindowIsActivated(QWidget *window, std::function<void()> action)
 {
-    window->show();
-    window->raise();
-    window->activateWindow();
-    QApplication::beep();
+    new ActivationWatcher(window, std::move(action));
+}
+
+void keepInFront(QWidget *window)
+{
+    window->setProperty(KeptInFront, true);
+    whenAnotherWindowIsActivated(window, [window] {
+        window->show();
+        window->raise();
+        window->activateWindow();
+        QApplication::beep();
+    });
 }
 
 } // namespace quill

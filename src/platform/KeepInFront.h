@@ -1,19 +1,18 @@
 #pragma once
 
+#include <functional>
+
 class QWidget;
 
 namespace quill {
 
-// Marks a window that comes back to the front whenever another window of the program becomes
-// active. Two such windows leave each other alone, so they never fight over the front.
-void markKeptInFront(QWidget *window);
+// Runs `action` whenever a window of this program other than `window` becomes the active
+// window; the message boxes and dialogs that `window` opened itself do not count, nor do
+// windows kept in front, so two of those never fight over the front.
+void whenAnotherWindowIsActivated(QWidget *window, std::function<void()> action);
 
-// True when a window of this program other than `window`, and other than the message boxes and
-// dialogs `window` opened itself, has just become the active window.
-bool anotherProgramWindowBecameActive(const QWidget *window);
-
-// Brings a window back in front of the others, with a beep, as dialogs that must be left by
-// one of their own buttons do.
-void comeBackToFront(QWidget *window);
+// Brings `window` back to the front, with a beep, whenever another window of the program
+// becomes active, so that it is left only by one of its own buttons.
+void keepInFront(QWidget *window);
 
 } // namespace quill

@@ -4,10 +4,9 @@
 #include "platform/BusyPointer.h"
 #include "platform/KeepInFront.h"
 #include "platform/MessageBox.h"
-#include "platform/ScreenUnits.h"
+#include "platform/Controls.h"
 
 #include <QComboBox>
-#include <QEvent>
 #include <QPushButton>
 
 namespace quill {
@@ -19,25 +18,19 @@ frmGoto::frmGoto(RecordStore &store, QWidget *owner)
     setObjectName(QStringLiteral("frmGoto"));
     setAttribute(Qt::WA_DeleteOnClose);
     setWindowTitle(QStringLiteral("Go to page..."));
-    markKeptInFront(this);
+    keepInFront(this);
     setFixedSize(toPixels(3135), toPixels(1320));
 
-    cmbPage = new QComboBox(this);
-    cmbPage->setObjectName(QStringLiteral("cmbPage"));
-    cmbPage->setAccessibleName(QStringLiteral("Page"));
+    cmbPage = placedControl<QComboBox>(this, QStringLiteral("cmbPage"), QStringLiteral("Page"), 240, 240, 2655, 315);
     cmbPage->setEditable(true);
     cmbPage->setInsertPolicy(QComboBox::NoInsert);
-    placeInUnits(cmbPage, 240, 240, 2655, 315);
     for (int page = FirstPrintedPage; page <= LastPrintedPage; ++page)
         cmbPage->addItem(QString::number(page));
     cmbPage->setCurrentIndex(0);
 
     const QString captions[] = {QStringLiteral("&Go!"), QStringLiteral("&Cancel")};
     for (int i = 0; i < 2; ++i) {
-        cmdGoto[i] = new QPushButton(captions[i], this);
-        cmdGoto[i]->setObjectName(QStringLiteral("cmdGoto(%1)").arg(i));
-        cmdGoto[i]->setAccessibleName(QString(captions[i]).remove(u'&'));
-        placeInUnits(cmdGoto[i], i == 0 ? 240 : 1695, 720, 1200, 375);
+        cmdGoto[i] = placedButton(this, controlName("cmdGoto", i), captions[i], i == 0 ? 240 : 1695, 720, 1200, 375);
         connect(cmdGoto[i], &QPushButton::clicked, this, [this, i] { cmdGotoClick(i); });
     }
     cmdGoto[0]->setDefault(true);
@@ -66,11 +59,5 @@ void frmGoto::cmdGotoClick(int index)
     close();
 }
 
-void frmGoto::changeEvent(QEvent *event)
-{
-    QDialog::changeEvent(event);
-    if (event->type() == QEvent::ActivationChange && anotherProgramWindowBecameActive(this))
-        comeBackToFront(this);
-}
 
 } // namespace quill

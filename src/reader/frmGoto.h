@@ -20,9 +20,6 @@ public:
     QComboBox *cmbPage;
     std::array<QPushButton *, 2> cmdGoto;
 
-protected:
-    void changeEvent(QEvent *event) override;
-
 private:
     void cmdGotoClick(int index);
 

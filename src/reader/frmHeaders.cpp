@@ -3,11 +3,10 @@
 #include "Navigation.h"
 #include "app/ProgramState.h"
 #include "platform/KeepInFront.h"
-#include "platform/ScreenUnits.h"
+#include "platform/Controls.h"
 #include "store/RecordStore.h"
 #include "store/StoreError.h"
 
-#include <QEvent>
 #include <QGroupBox>
 #include <QListWidget>
 #include <QPushButton>
@@ -27,27 +26,18 @@ frmHeaders::frmHeaders(RecordStore &store, QWidget *owner)
     setObjectName(QStringLiteral("frmHeaders"));
     setAttribute(Qt::WA_DeleteOnClose);
     setWindowTitle(QStringLiteral("All Headers"));
-    markKeptInFront(this);
+    keepInFront(this);
     setFixedSize(toPixels(9600), toPixels(6600));
 
     auto *frame = new QGroupBox(QStringLiteral("Double-Click the Paragraph to View"), this);
     frame->setObjectName(QStringLiteral("fraHeaders"));
     placeInUnits(frame, 120, 120, 9360, 5700);
-    lstAll = new QListWidget(frame);
-    lstAll->setObjectName(QStringLiteral("lstAll"));
-    lstAll->setAccessibleName(QStringLiteral("Headers"));
+    lstAll = placedControl<QListWidget>(frame, QStringLiteral("lstAll"), QStringLiteral("Headers"), 120, 300, 9120, 5280);
     lstAll->setSelectionMode(QAbstractItemView::SingleSelection);
-    placeInUnits(lstAll, 120, 300, 9120, 5280);
 
-    cmdOk = new QPushButton(QStringLiteral("&Go to this text"), this);
-    cmdOk->setObjectName(QStringLiteral("cmdOk"));
-    cmdOk->setAccessibleName(QStringLiteral("Go to this text"));
+    cmdOk = placedButton(this, QStringLiteral("cmdOk"), QStringLiteral("&Go to this text"), 5640, 5970, 1800, 375);
     cmdOk->setDefault(true);
-    placeInUnits(cmdOk, 5640, 5970, 1800, 375);
-    cmdAll = new QPushButton(QStringLiteral("&Close"), this);
-    cmdAll->setObjectName(QStringLiteral("cmdAll"));
-    cmdAll->setAccessibleName(QStringLiteral("Close"));
-    placeInUnits(cmdAll, 7680, 5970, 1800, 375);
+    cmdAll = placedButton(this, QStringLiteral("cmdAll"), QStringLiteral("&Close"), 7680, 5970, 1800, 375);
 
     // Enter in the list falls through to the default button, so it goes as a double-click does.
     connect(lstAll, &QListWidget::itemDoubleClicked, this, &frmHeaders::goToSelectedHeader);
@@ -103,11 +93,5 @@ void frmHeaders::goToSelectedHeader()
     close();
 }
 
-void frmHeaders::changeEvent(QEvent *event)
-{
-    QDialog::changeEvent(event);
-    if (event->type() == QEvent::ActivationChange && anotherProgramWindowBecameActive(this))
-        comeBackToFront(this);
-}
 
 } // namespace quill

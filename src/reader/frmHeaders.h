@@ -25,9 +25,6 @@ public:
     QPushButton *cmdAll;
     std::vector<int> HeaderIDs; // the ID of each line's section
 
-protected:
-    void changeEvent(QEvent *event) override;
-
 private:
     void goToSelectedHeader();
 

@@ -4,7 +4,7 @@
 #include "platform/BusyPointer.h"
 #include "platform/KeepInFront.h"
 #include "platform/MessageBox.h"
-#include "platform/ScreenUnits.h"
+#include "platform/Controls.h"
 #include "store/StoreError.h"
 
 #include <QCheckBox>
@@ -37,35 +37,28 @@ frmQuery::frmQuery(frmMain &main)
     frame->setObjectName(QStringLiteral("fraQuery"));
     placeInUnits(frame, 120, 120, 6000, 3780);
 
-    chkHeader = new QCheckBox(QStringLiteral("View results in a header index (Like a list)"), frame);
-    chkHeader->setObjectName(QStringLiteral("chkHeader"));
-    chkHeader->setAccessibleName(chkHeader->text());
-    placeInUnits(chkHeader, 240, 300, 5520, 300);
+    const QString headerCaption = QStringLiteral("View results in a header index (Like a list)");
+    chkHeader = placedControl<QCheckBox>(frame, QStringLiteral("chkHeader"), headerCaption, 240, 300, 5520, 300);
+    chkHeader->setText(headerCaption);
 
     for (int i = 0; i < QueryTermCount; ++i) {
-        txtQuery[size_t(i)] = new QLineEdit(frame);
-        txtQuery[size_t(i)]->setObjectName(QStringLiteral("txtQuery(%1)").arg(i));
-        txtQuery[size_t(i)]->setAccessibleName(QStringLiteral("Term %1").arg(i + 1));
+        txtQuery[size_t(i)] = placedControl<QLineEdit>(frame, controlName("txtQuery", i),
+                                                       QStringLiteral("Term %1").arg(i + 1), 1320,
+                                                       FirstRowTop + i * RowHeight, 4440, 315);
         txtQuery[size_t(i)]->installEventFilter(this);
-        placeInUnits(txtQuery[size_t(i)], 1320, FirstRowTop + i * RowHeight, 4440, 315);
     }
     for (int k = 1; k <= QueryJoinerCount; ++k) {
-        QComboBox *joiner = cboAndOr[size_t(k - 1)] = new QComboBox(frame);
-        joiner->setObjectName(QStringLiteral("cboAndOr(%1)").arg(k - 1));
-        joiner->setAccessibleName(QStringLiteral("Joiner %1").arg(k));
+        QComboBox *joiner = cboAndOr[size_t(k - 1)] =
+            placedControl<QComboBox>(frame, controlName("cboAndOr", k - 1), QStringLiteral("Joiner %1").arg(k), 240,
+                                     FirstRowTop + k * RowHeight, 960, 315);
         joiner->addItems({QStringLiteral("AND"), QStringLiteral("OR")});
-        placeInUnits(joiner, 240, FirstRowTop + k * RowHeight, 960, 315);
         setTabOrder(txtQuery[size_t(k - 1)], joiner);
         setTabOrder(joiner, txtQuery[size_t(k)]);
     }
 
     const QString captions[] = {QStringLiteral("&OK"), QStringLiteral("Clear &Form"), QStringLiteral("&Cancel")};
-    for (int i = 0; i < 3; ++i) {
-        cmdQuery[size_t(i)] = new QPushButton(captions[i], this);
-        cmdQuery[size_t(i)]->setObjectName(QStringLiteral("cmdQuery(%1)").arg(i));
-        cmdQuery[size_t(i)]->setAccessibleName(QString(captions[i]).remove(u'&'));
-        placeInUnits(cmdQuery[size_t(i)], 1800 + i * 1440, 4020, 1320, 375);
-    }
+    for (int i = 0; i < 3; ++i)
+        cmdQuery[size_t(i)] = placedButton(this, controlName("cmdQuery", i), captions[i], 1800 + i * 1440, 4020, 1320, 375);
     cmdQuery[0]->setDefault(true);
     connect(cmdQuery[0], &QPushButton::clicked, this, &frmQuery::DisplaySQLResults);
     connect(cmdQuery[1], &QPushButton::clicked, this, &frmQuery::clearForm);
@@ -75,6 +68,15 @@ frmQuery::frmQuery(frmMain &main)
         this->main.show();
         this->main.activateWindow();
         this->main.setFocus();
+    });
+
+    // Clicking another window of the program closes the dialog, keeping its terms, and opens it
+    // afresh in front; not while OK is opening the windows that show the results.
+    whenAnotherWindowIsActivated(this, [this] {
+        if (runningQuery || !isVisible())
+            return;
+        accept();
+        this->main.openQuery();
     });
 
     CenterForm(this);
@@ -163,15 +165,6 @@ void frmQuery::hideEvent(QHideEvent *event)
     QDialog::hideEvent(event);
 }
 
-void frmQuery::changeEvent(QEvent *event)
-{
-    QDialog::changeEvent(event);
-    if (event->type() == QEvent::ActivationChange && !runningQuery && isVisible()
-        && anotherProgramWindowBecameActive(this)) {
-        accept(); // closes, keeping the terms
-        main.openQuery();
-    }
-}
 
 bool frmQuery::eventFilter(QObject *watched, QEvent *event)
 {

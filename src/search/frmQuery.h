@@ -33,7 +33,6 @@ public:
     std::array<QPushButton *, 3> cmdQuery;
 
 protected:
-    void changeEvent(QEvent *event) override;
     void hideEvent(QHideEvent *event) override;
     bool eventFilter(QObject *watched, QEvent *event) override;
 

@@ -1,5 +1,4 @@
 #include "TestSupport.h"
-#include "app/Application.h"
 #include "app/ProgramState.h"
 #include "app/frmAbout.h"
 #include "app/frmMain.h"
@@ -44,35 +43,28 @@ private:
     void dragBar(int byPixels, Qt::MouseButton releaseButton = Qt::LeftButton);
     double readingHeightUnits() const
     {
-        return toUnits(window->centralWidget()->height()) - 1095 - 100;
+        return toUnits(window()->centralWidget()->height()) - 1095 - 100;
     }
 
-    std::unique_ptr<test::TemporaryHome> home;
-    std::unique_ptr<test::MessageRecorder> messages;
-    std::unique_ptr<frmMain> window;
+    frmMain *window() const { return running->window.get(); }
+    test::MessageRecorder &messages() const { return running->messages; }
+    std::unique_ptr<test::RunningProgram> running;
 };
 
 void tst_layout::init()
 {
-    program = ProgramState();
-    home = std::make_unique<test::TemporaryHome>();
-    messages = std::make_unique<test::MessageRecorder>();
-    test::buildFixtureBook(home->path() + "/kzrn/kzrn.mdb");
-    window = startQuillmere();
-    QVERIFY(window);
-    window->resize(toPixels(12000), toPixels(9000));
+    running = std::make_unique<test::RunningProgram>(test::RunningProgram::Book::Fixture);
+    window()->resize(toPixels(12000), toPixels(9000));
 }
 
 void tst_layout::cleanup()
 {
-    window.reset();
-    messages.reset();
-    home.reset();
+    running.reset(); // and with it every window and dialog
 }
 
 void tst_layout::dragBar(int byPixels, Qt::MouseButton releaseButton)
 {
-    QPushButton *bar = window->cmdBar;
+    QPushButton *bar = window()->cmdBar;
     const QPoint start(20, 5);
     QTest::mousePress(bar, Qt::LeftButton, {}, start);
     QMouseEvent move(QEvent::MouseMove, QPointF(start.x(), start.y() + byPixels), bar->mapToGlobal(QPointF(start)),
@@ -83,70 +75,70 @@ void tst_layout::dragBar(int byPixels, Qt::MouseButton releaseButton)
 
 void tst_layout::windowSpringsBackToItsSmallestSize()
 {
-    window->resize(toPixels(500), toPixels(3000));
-    compareAbout(window->frameGeometry().width(), toPixels(1000));
-    compareAbout(window->height(), toPixels(3000));
-    window->resize(toPixels(3000), toPixels(200));
-    compareAbout(window->frameGeometry().height(), toPixels(1000));
+    window()->resize(toPixels(500), toPixels(3000));
+    compareAbout(window()->frameGeometry().width(), toPixels(1000));
+    compareAbout(window()->height(), toPixels(3000));
+    window()->resize(toPixels(3000), toPixels(200));
+    compareAbout(window()->frameGeometry().height(), toPixels(1000));
 }
 
 void tst_layout::nothingIsLaidOutWhileMinimised()
 {
-    const QRect before = window->famReading->geometry();
-    window->showMinimized();
-    window->resize(toPixels(6000), toPixels(5000));
-    QCOMPARE(window->famReading->geometry(), before);
-    window->showNormal(); // restoring lays the window out again
-    QVERIFY(window->famReading->geometry() != before);
+    const QRect before = window()->famReading->geometry();
+    window()->showMinimized();
+    window()->resize(toPixels(6000), toPixels(5000));
+    QCOMPARE(window()->famReading->geometry(), before);
+    window()->showNormal(); // restoring lays the window out again
+    QVERIFY(window()->famReading->geometry() != before);
 }
 
 void tst_layout::partsStackAsDesigned()
 {
     const double reading = readingHeightUnits();
-    compareAbout(window->famReading->height(), toPixels(reading));
-    compareAbout(window->famTextToLookFor->y(), window->famMove->y());
-    compareAbout(window->famQuery->x(), toPixels(6720));
-    compareAbout(window->famGoTo->x(), toPixels(7920));
-    compareAbout(window->txtMain->y(), toPixels(150));
-    compareAbout(window->cmdBar->y(), window->txtMain->y() + window->txtMain->height());
-    compareAbout(window->txtNote->y(), window->cmdBar->y() + window->cmdBar->height());
-    compareAbout(window->txtNote->height(), toPixels(700));
+    compareAbout(window()->famReading->height(), toPixels(reading));
+    compareAbout(window()->famTextToLookFor->y(), window()->famMove->y());
+    compareAbout(window()->famQuery->x(), toPixels(6720));
+    compareAbout(window()->famGoTo->x(), toPixels(7920));
+    compareAbout(window()->txtMain->y(), toPixels(150));
+    compareAbout(window()->cmdBar->y(), window()->txtMain->y() + window()->txtMain->height());
+    compareAbout(window()->txtNote->y(), window()->cmdBar->y() + window()->cmdBar->height());
+    compareAbout(window()->txtNote->height(), toPixels(700));
     // 75 units stay free below the note pane.
-    compareAbout(window->txtNote->y() + window->txtNote->height(), toPixels(reading - 75));
+    compareAbout(window()->txtNote->y() + window()->txtNote->height(), toPixels(reading - 75));
 
     // Widening moves no bottom frame.
-    const QPoint goTo = window->famGoTo->pos();
-    window->resize(toPixels(15000), window->height());
-    QCOMPARE(window->famGoTo->pos(), goTo);
+    const QPoint goTo = window()->famGoTo->pos();
+    window()->resize(toPixels(15000), window()->height());
+    QCOMPARE(window()->famGoTo->pos(), goTo);
 }
 
 void tst_layout::noteWindowOffAndOnAgain()
 {
     program.DisplaySettings.NoteHeight = 900;
-    window->mnuView[2]->trigger();
+    window()->mnuView[2]->trigger();
     QVERIFY(!program.DisplaySettings.ViewNote);
-    QVERIFY(!window->mnuView[2]->isChecked());
-    compareAbout(window->txtMain->height(), toPixels(readingHeightUnits() - 225));
-    QVERIFY(window->txtNote->x() + window->txtNote->width() < 0);
-    QVERIFY(window->cmdBar->x() + window->cmdBar->width() < 0);
+    QVERIFY(!window()->mnuView[2]->isChecked());
+    compareAbout(window()->txtMain->height(), toPixels(readingHeightUnits() - 225));
+    QVERIFY(window()->txtNote->x() + window()->txtNote->width() < 0);
+    QVERIFY(window()->cmdBar->x() + window()->cmdBar->width() < 0);
 
     // Still bound while out of sight.
-    window->datMain.findFirst("ID = 3");
-    window->datMain.writeNote(QStringLiteral("hidden but bound"));
-    window->datMain.findFirst("ID = 4");
-    window->datMain.findFirst("ID = 3");
-    QCOMPARE(window->txtNote->toPlainText(), QStringLiteral("hidden but bound"));
+    window()->datMain.findFirst("ID = 3");
+    window()->datMain.writeNote(QStringLiteral("hidden but bound"));
+    window()->datMain.findFirst("ID = 4");
+    window()->datMain.findFirst("ID = 3");
+    QCOMPARE(window()->txtNote->toPlainText(), QStringLiteral("hidden but bound"));
 
-    window->mnuView[2]->trigger();
-    QVERIFY(window->mnuView[2]->isChecked());
-    QVERIFY(window->txtNote->x() > 0);
-    compareAbout(window->txtNote->height(), toPixels(900));
+    window()->mnuView[2]->trigger();
+    QVERIFY(window()->mnuView[2]->isChecked());
+    QVERIFY(window()->txtNote->x() > 0);
+    compareAbout(window()->txtNote->height(), toPixels(900));
 }
 
 void tst_layout::splitterDragMovesOnlyTheBarUntilReleased()
 {
-    QPushButton *bar = window->cmdBar;
-    const QRect page = window->txtMain->geometry();
+    QPushButton *bar = window()->cmdBar;
+    const QRect page = window()->txtMain->geometry();
     const QPoint start(20, 5);
     QMouseEvent hover(QEvent::MouseMove, QPointF(start), bar->mapToGlobal(QPointF(start)), Qt::NoButton, Qt::NoButton,
                       Qt::NoModifier);
@@ -158,7 +150,7 @@ void tst_layout::splitterDragMovesOnlyTheBarUntilReleased()
     QMouseEvent move(QEvent::MouseMove, QPointF(start.x(), start.y() - up), bar->mapToGlobal(QPointF(start)),
                      Qt::NoButton, Qt::LeftButton, Qt::NoModifier);
     QApplication::sendEvent(bar, &move);
-    QCOMPARE(window->txtMain->geometry(), page);
+    QCOMPARE(window()->txtMain->geometry(), page);
     const int releasedAt = bar->y();
     const double noteHeight = readingHeightUnits() - 150 - toUnits(releasedAt);
     QVERIFY(std::abs(program.DisplaySettings.NoteHeight - noteHeight) <= 16);
@@ -167,8 +159,8 @@ void tst_layout::splitterDragMovesOnlyTheBarUntilReleased()
     QCOMPARE(bar->cursor().shape(), Qt::ArrowCursor);
     // The layout places the bar, 120 units above where it was let go.
     compareAbout(bar->y(), releasedAt - toPixels(120));
-    compareAbout(window->txtNote->height(), toPixels(program.DisplaySettings.NoteHeight));
-    QCOMPARE(window->focusWidget(), window->txtNote);
+    compareAbout(window()->txtNote->height(), toPixels(program.DisplaySettings.NoteHeight));
+    QCOMPARE(window()->focusWidget(), window()->txtNote);
 }
 
 void tst_layout::splitterReleaseKeepsTheLimits_data()
@@ -188,15 +180,15 @@ void tst_layout::splitterReleaseKeepsTheLimits()
     QVERIFY(std::abs(program.DisplaySettings.NoteHeight - expected) <= 1);
 
     // Any other button leaves the height as dragged but still puts the caret in the note.
-    window->txtMain->setFocus();
+    window()->txtMain->setFocus();
     dragBar(-toPixels(300), Qt::RightButton);
-    QCOMPARE(window->focusWidget(), window->txtNote);
+    QCOMPARE(window()->focusWidget(), window()->txtNote);
 }
 
 void tst_layout::aboutBox()
 {
-    window->mnuHelp->trigger();
-    auto *about = window->findChild<frmAbout *>();
+    window()->mnuHelp->trigger();
+    auto *about = window()->findChild<frmAbout *>();
     QVERIFY(about && about->isVisible());
     QCOMPARE(about->windowTitle(), QStringLiteral("About..."));
     QCOMPARE(about->lblTitle->text(), QStringLiteral("Quillmere: Study Tool"));
@@ -204,18 +196,13 @@ void tst_layout::aboutBox()
     QTest::keyClick(about, Qt::Key_Escape);
     QTRY_VERIFY(!closing);
 
-    window->mnuHelp->trigger();
-    closing = window->findChild<frmAbout *>();
+    window()->mnuHelp->trigger();
+    closing = window()->findChild<frmAbout *>();
     QApplication::setActiveWindow(closing);
-    QApplication::setActiveWindow(window.get());
+    QApplication::setActiveWindow(window());
     QTRY_VERIFY(!closing);
 }
 
-int main(int argc, char *argv[])
-{
-    quill::Application application(argc, argv);
-    tst_layout test;
-    return QTest::qExec(&test, argc, argv);
-}
+QUILL_TEST_MAIN(tst_layout)
 
 #include "tst_layout.moc"

@@ -1,5 +1,4 @@
 #include "TestSupport.h"
-#include "app/Application.h"
 #include "app/Settings.h"
 #include "app/frmMain.h"
 #include "store/BookBuilder.h"
@@ -416,11 +415,6 @@ void tst_startup::pendingNoteIsWrittenOnClose()
     QCOMPARE(reader.value(u"note").toString(), QStringLiteral("Written at the end"));
 }
 
-int main(int argc, char *argv[])
-{
-    quill::Application application(argc, argv);
-    tst_startup test;
-    return QTest::qExec(&test, argc, argv);
-}
+QUILL_TEST_MAIN(tst_startup)
 
 #include "tst_startup.moc"

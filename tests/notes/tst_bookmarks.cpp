@@ -1,5 +1,4 @@
 #include "TestSupport.h"
-#include "app/Application.h"
 #include "app/ProgramState.h"
 #include "app/Settings.h"
 #include "app/frmMain.h"
@@ -34,56 +33,42 @@ private slots:
     void editedDescriptionIsKeptUntrimmed();
 
 private:
-    void start();
     frmAddBookMark *openAdd();
     frmBookMark *openEdit();
     void addBookmark(int id, const QString &description);
     QStringList visibleEntries() const;
-    int currentID() const { return window->datMain.value(u"ID").toInt(); }
+    int currentID() const { return window()->datMain.value(u"ID").toInt(); }
 
-    std::unique_ptr<test::TemporaryHome> home;
-    std::unique_ptr<test::MessageRecorder> messages;
-    std::unique_ptr<frmMain> window;
+    frmMain *window() const { return running->window.get(); }
+    test::MessageRecorder &messages() const { return running->messages; }
+    std::unique_ptr<test::RunningProgram> running;
 };
 
 void tst_bookmarks::init()
 {
-    home = std::make_unique<test::TemporaryHome>();
-    messages = std::make_unique<test::MessageRecorder>();
-    test::buildFixtureBook(home->path() + "/kzrn/kzrn.mdb");
-    start();
-}
-
-void tst_bookmarks::start()
-{
-    window.reset();
-    program = ProgramState();
-    window = startQuillmere();
-    QVERIFY(window);
+    running = std::make_unique<test::RunningProgram>(test::RunningProgram::Book::Fixture);
 }
 
 void tst_bookmarks::cleanup()
 {
-    window.reset();
-    messages.reset();
-    home.reset();
+    running.reset(); // and with it every window and dialog
 }
 
 frmAddBookMark *tst_bookmarks::openAdd()
 {
-    window->mnuBookMark[0]->trigger();
-    return window->findChild<frmAddBookMark *>();
+    window()->mnuBookMark[0]->trigger();
+    return window()->findChild<frmAddBookMark *>();
 }
 
 frmBookMark *tst_bookmarks::openEdit()
 {
-    window->mnuBookMark[1]->trigger();
-    return window->findChild<frmBookMark *>();
+    window()->mnuBookMark[1]->trigger();
+    return window()->findChild<frmBookMark *>();
 }
 
 void tst_bookmarks::addBookmark(int id, const QString &description)
 {
-    window->datMain.findFirst(QStringLiteral("ID = %1").arg(id));
+    window()->datMain.findFirst(QStringLiteral("ID = %1").arg(id));
     frmAddBookMark *add = openAdd();
     QPointer<frmAddBookMark> alive(add);
     add->txtAddBookMark->setText(description);
@@ -95,8 +80,8 @@ QStringList tst_bookmarks::visibleEntries() const
 {
     QStringList captions;
     for (int e = 3; e < 12; ++e) {
-        if (window->mnuBookMark[size_t(e)]->isVisible())
-            captions << QStringLiteral("%1:%2").arg(e).arg(window->mnuBookMark[size_t(e)]->text());
+        if (window()->mnuBookMark[size_t(e)]->isVisible())
+            captions << QStringLiteral("%1:%2").arg(e).arg(window()->mnuBookMark[size_t(e)]->text());
     }
     return captions;
 }
@@ -176,7 +161,7 @@ void tst_bookmarks::clearingPacksTheRestAndSurvivesARestart()
     QCOMPARE(program.BookmarkID[1], QStringLiteral("11"));
     QCOMPARE(program.BookmarkText[9], QString()); // slot 9 untouched
 
-    window->close();
+    window()->close();
     SettingsFile saved(settingsFilePath());
     QVERIFY(saved.load());
     QCOMPARE(*saved.value("Settings", "BookMarkText0"), QStringLiteral("first"));
@@ -185,7 +170,7 @@ void tst_bookmarks::clearingPacksTheRestAndSurvivesARestart()
         QCOMPARE(*saved.value("Settings", QStringLiteral("BookMarkID%1").arg(slot)), QStringLiteral("-1"));
     QCOMPARE(*saved.value("Settings", "BookMarkID9"), QString());
 
-    start();
+    running->restart();
     QCOMPARE(visibleEntries(), (QStringList{"3:HOSEA first", "4:JONAH third"}));
 }
 
@@ -198,7 +183,7 @@ void tst_bookmarks::tenthBookmarkIsRefused()
     frmAddBookMark *add = openAdd();
     add->txtAddBookMark->setText("one too many");
     QTest::mouseClick(add->cmdOk, Qt::LeftButton);
-    QCOMPARE(messages->texts(),
+    QCOMPARE(messages().texts(),
              QStringList{"There are no more free spaces for your bookmarks. Use the BOOKMARK menu to delete one."});
     QVERIFY(add->isVisible());
     delete add;
@@ -222,7 +207,7 @@ void tst_bookmarks::emptyDescriptionIsRefused()
 {
     frmAddBookMark *add = openAdd();
     QTest::mouseClick(add->cmdOk, Qt::LeftButton);
-    QCOMPARE(messages->texts(), QStringList{"Please enter a description for this section's bookmark."});
+    QCOMPARE(messages().texts(), QStringList{"Please enter a description for this section's bookmark."});
     QVERIFY(add->isVisible());
     QTest::keyClick(add, Qt::Key_Escape);
     QVERIFY(!add->isVisible());
@@ -236,12 +221,12 @@ void tst_bookmarks::everyEntryJumpsToItsSection()
         program.BookmarkSection[size_t(slot)] = QStringLiteral("S");
         program.BookmarkID[size_t(slot)] = QStringLiteral(" %1 ").arg(30 - slot);
     }
-    window->CreateMenu();
+    window()->CreateMenu();
     for (int e = 3; e < 12; ++e) {
-        window->mnuBookMark[size_t(e)]->trigger();
+        window()->mnuBookMark[size_t(e)]->trigger();
         QCOMPARE(currentID(), 30 - (e - 3));
     }
-    QVERIFY(messages->shown.empty());
+    QVERIFY(messages().shown.empty());
 }
 
 void tst_bookmarks::jumpInQueryModeToASectionLeftOut()
@@ -250,22 +235,22 @@ void tst_bookmarks::jumpInQueryModeToASectionLeftOut()
     program.BookmarkID[0] = "15";
     program.BookmarkText[1] = "not mercy";
     program.BookmarkID[1] = "2";
-    window->CreateMenu();
+    window()->CreateMenu();
     program.QueryActive = true;
-    window->datMain.setRecordSource("select * from tblMain where body like \"*mercy*\"");
-    window->datMain.refresh();
-    window->mnuBookMark[3]->trigger();
+    window()->datMain.setRecordSource("select * from tblMain where body like \"*mercy*\"");
+    window()->datMain.refresh();
+    window()->mnuBookMark[3]->trigger();
     QCOMPARE(currentID(), 15);
-    QCOMPARE(window->windowTitle(), QStringLiteral("Quillmere - Section: 14:1  p.8"));
-    window->mnuBookMark[4]->trigger();
-    QCOMPARE(messages->texts(), QStringList{"No more text found with your attributes."});
+    QCOMPARE(window()->windowTitle(), QStringLiteral("Quillmere - Section: 14:1  p.8"));
+    window()->mnuBookMark[4]->trigger();
+    QCOMPARE(messages().texts(), QStringList{"No more text found with your attributes."});
     QCOMPARE(currentID(), 15);
 }
 
 void tst_bookmarks::bookmarksDialogWithNoBookmarks()
 {
     frmBookMark *edit = openEdit();
-    QCOMPARE(messages->texts(), QStringList{" There are no Bookmarks to edit/remove. Please add at least one."});
+    QCOMPARE(messages().texts(), QStringList{" There are no Bookmarks to edit/remove. Please add at least one."});
     QVERIFY(edit && edit->isVisible());
     for (QLineEdit *row : edit->txtBookmark)
         QVERIFY(!row->isVisibleTo(edit));
@@ -285,11 +270,6 @@ void tst_bookmarks::editedDescriptionIsKeptUntrimmed()
     QCOMPARE(visibleEntries(), QStringList{"3:HOSEA   new words "});
 }
 
-int main(int argc, char *argv[])
-{
-    quill::Application application(argc, argv);
-    tst_bookmarks test;
-    return QTest::qExec(&test, argc, argv);
-}
+QUILL_TEST_MAIN(tst_bookmarks)
 
 #include "tst_bookmarks.moc"

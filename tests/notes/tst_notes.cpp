@@ -1,5 +1,4 @@
 #include "TestSupport.h"
-#include "app/Application.h"
 #include "app/ProgramState.h"
 #include "app/frmMain.h"
 #include "notes/frmNoteSearch.h"
@@ -60,89 +59,74 @@ private slots:
     void otherFailureClosesTheNoteSearch();
 
 private:
-    void start();
     void clickNavigator(const char *name);
     frmNoteSearch *openNoteSearch();
     void typeNote(const QString &text);
-    int currentID() const { return window->datMain.value(u"ID").toInt(); }
+    int currentID() const { return window()->datMain.value(u"ID").toInt(); }
 
-    QString book;
-    std::unique_ptr<test::TemporaryHome> home;
-    std::unique_ptr<test::MessageRecorder> messages;
-    std::unique_ptr<frmMain> window;
+    frmMain *window() const { return running->window.get(); }
+    test::MessageRecorder &messages() const { return running->messages; }
+    std::unique_ptr<test::RunningProgram> running;
 };
 
 void tst_notes::init()
 {
-    home = std::make_unique<test::TemporaryHome>();
-    messages = std::make_unique<test::MessageRecorder>();
-    book = test::buildFixtureBook(home->path() + "/kzrn/kzrn.mdb");
-    start();
-}
-
-void tst_notes::start()
-{
-    window.reset();
-    program = ProgramState();
-    window = startQuillmere();
-    QVERIFY(window);
+    running = std::make_unique<test::RunningProgram>(test::RunningProgram::Book::Fixture);
 }
 
 void tst_notes::cleanup()
 {
-    window.reset();
-    messages.reset();
-    home.reset();
+    running.reset(); // and with it every window and dialog
 }
 
 void tst_notes::clickNavigator(const char *name)
 {
-    QTest::mouseClick(window->datMainNavigator->findChild<QToolButton *>(name), Qt::LeftButton);
+    QTest::mouseClick(window()->datMainNavigator->findChild<QToolButton *>(name), Qt::LeftButton);
 }
 
 void tst_notes::typeNote(const QString &text)
 {
-    window->txtNote->setFocus();
-    window->txtNote->selectAll();
-    QTest::keyClicks(window->txtNote, text);
+    window()->txtNote->setFocus();
+    window()->txtNote->selectAll();
+    QTest::keyClicks(window()->txtNote, text);
 }
 
 frmNoteSearch *tst_notes::openNoteSearch()
 {
-    window->mnuTools[3]->trigger();
-    return window->findChild<frmNoteSearch *>();
+    window()->mnuTools[3]->trigger();
+    return window()->findChild<frmNoteSearch *>();
 }
 
 void tst_notes::noteBelongsToTheFirstSectionOfThePage()
 {
-    QCOMPARE(window->txtNote->toPlainText(), QString()); // the start-up text is replaced at once
+    QCOMPARE(window()->txtNote->toPlainText(), QString()); // the start-up text is replaced at once
     typeNote("On the first page");
-    window->hsbMain->setValue(5); // the next page by printed page
+    window()->hsbMain->setValue(5); // the next page by printed page
     QCOMPARE(currentID(), 7);
-    QCOMPARE(noteInFile(book, 1), QStringLiteral("On the first page"));
-    QCOMPARE(noteInFile(book, 2), QStringLiteral("<null>"));
-    QCOMPARE(window->txtNote->toPlainText(), QString());
-    window->hsbMain->setValue(3);
-    QCOMPARE(window->txtNote->toPlainText(), QStringLiteral("On the first page"));
-    QVERIFY(messages->shown.empty());
+    QCOMPARE(noteInFile(running->book, 1), QStringLiteral("On the first page"));
+    QCOMPARE(noteInFile(running->book, 2), QStringLiteral("<null>"));
+    QCOMPARE(window()->txtNote->toPlainText(), QString());
+    window()->hsbMain->setValue(3);
+    QCOMPARE(window()->txtNote->toPlainText(), QStringLiteral("On the first page"));
+    QVERIFY(messages().shown.empty());
 }
 
 void tst_notes::noteSurvivesARestart()
 {
     typeNote("Kept between runs");
-    window->close(); // written as the program ends
-    start();
-    QCOMPARE(window->txtNote->toPlainText(), QStringLiteral("Kept between runs"));
-    QCOMPARE(noteInFile(book, 1), QStringLiteral("Kept between runs"));
+    window()->close(); // written as the program ends
+    running->restart();
+    QCOMPARE(window()->txtNote->toPlainText(), QStringLiteral("Kept between runs"));
+    QCOMPARE(noteInFile(running->book, 1), QStringLiteral("Kept between runs"));
 }
 
 void tst_notes::displayChangeWritesThePendingNote()
 {
     typeNote("Before the font changed");
     program.DisplaySettings.FontSize = 16;
-    window->ApplyDisplaySettings();
-    QCOMPARE(noteInFile(book, 1), QStringLiteral("Before the font changed"));
-    QCOMPARE(window->txtNote->toPlainText(), QStringLiteral("Before the font changed"));
+    window()->ApplyDisplaySettings();
+    QCOMPARE(noteInFile(running->book, 1), QStringLiteral("Before the font changed"));
+    QCOMPARE(window()->txtNote->toPlainText(), QStringLiteral("Before the font changed"));
 }
 
 void tst_notes::emptyPaneBecomesASpace_data()
@@ -156,34 +140,34 @@ void tst_notes::emptyPaneBecomesASpace()
 {
     QFETCH(bool, byMouse);
     if (byMouse) {
-        QWidget *viewport = window->txtNote->viewport();
+        QWidget *viewport = window()->txtNote->viewport();
         QMouseEvent over(QEvent::MouseMove, QPointF(5, 5), viewport->mapToGlobal(QPointF(5, 5)), Qt::NoButton,
                          Qt::NoButton, Qt::NoModifier);
         QApplication::sendEvent(viewport, &over);
     } else {
-        QApplication::setActiveWindow(window.get());
-        window->txtNote->setFocus();
-        window->txtFind->setFocus();
+        QApplication::setActiveWindow(window());
+        window()->txtNote->setFocus();
+        window()->txtFind->setFocus();
     }
-    QCOMPARE(window->txtNote->toPlainText(), QStringLiteral(" "));
+    QCOMPARE(window()->txtNote->toPlainText(), QStringLiteral(" "));
     clickNavigator("next");
-    QCOMPARE(noteInFile(book, 1), QStringLiteral(" "));
+    QCOMPARE(noteInFile(running->book, 1), QStringLiteral(" "));
 }
 
 void tst_notes::hiddenPaneStaysBound()
 {
-    window->mnuView[2]->trigger();
+    window()->mnuView[2]->trigger();
     QVERIFY(!program.DisplaySettings.ViewNote);
-    QTest::keyClicks(window->txtNote, "Typed while hidden");
+    QTest::keyClicks(window()->txtNote, "Typed while hidden");
     clickNavigator("next");
-    QCOMPARE(noteInFile(book, 1), QStringLiteral("Typed while hidden"));
+    QCOMPARE(noteInFile(running->book, 1), QStringLiteral("Typed while hidden"));
 }
 
 void tst_notes::noteSearchFindsOnAnotherPage()
 {
-    window->datMain.findFirst("ID = 20");
-    window->datMain.writeNote(QStringLiteral("Zephaniah saw the great day"));
-    window->datMain.moveFirst();
+    window()->datMain.findFirst("ID = 20");
+    window()->datMain.writeNote(QStringLiteral("Zephaniah saw the great day"));
+    window()->datMain.moveFirst();
 
     frmNoteSearch *search = openNoteSearch();
     QVERIFY(search && search->isVisible());
@@ -191,27 +175,27 @@ void tst_notes::noteSearchFindsOnAnotherPage()
     search->txtNoteSearch->setText("great day");
     QTest::keyClick(search->txtNoteSearch, Qt::Key_Return); // Enter is Find First
     QCOMPARE(currentID(), 20);
-    QVERIFY(window->txtMain->toPlainText().startsWith("The word of the LORD which came unto Zephaniah."));
-    QCOMPARE(window->txtNote->textCursor().selectedText(), QStringLiteral("great day"));
-    QCOMPARE(window->focusWidget(), window->txtNote);
+    QVERIFY(window()->txtMain->toPlainText().startsWith("The word of the LORD which came unto Zephaniah."));
+    QCOMPARE(window()->txtNote->textCursor().selectedText(), QStringLiteral("great day"));
+    QCOMPARE(window()->focusWidget(), window()->txtNote);
     QVERIFY(search->isVisible());
-    QVERIFY(messages->shown.empty());
+    QVERIFY(messages().shown.empty());
 }
 
 void tst_notes::noteSearchIgnoresCaseBetweenSectionsButSelectsExactly()
 {
-    window->datMain.findFirst("ID = 9");
-    window->datMain.writeNote(QStringLiteral("Edom and ÉDOM"));
-    window->datMain.findFirst("ID = 14");
-    window->datMain.writeNote(QStringLiteral("a single note"));
-    window->datMain.moveFirst();
+    window()->datMain.findFirst("ID = 9");
+    window()->datMain.writeNote(QStringLiteral("Edom and ÉDOM"));
+    window()->datMain.findFirst("ID = 14");
+    window()->datMain.writeNote(QStringLiteral("a single note"));
+    window()->datMain.moveFirst();
     frmNoteSearch *search = openNoteSearch();
     search->txtNoteSearch->setText("édom");
     QTest::mouseClick(search->cmdNoteSearch[0], Qt::LeftButton);
     QCOMPARE(currentID(), 9);
     // Not in that case in the note: the selection starts at the note's first character.
-    QCOMPARE(window->txtNote->textCursor().selectionStart(), 0);
-    QCOMPARE(window->txtNote->textCursor().selectedText(), QStringLiteral("Edom"));
+    QCOMPARE(window()->txtNote->textCursor().selectionStart(), 0);
+    QCOMPARE(window()->txtNote->textCursor().selectedText(), QStringLiteral("Edom"));
 
     search->txtNoteSearch->setText("s?ngle");
     QTest::mouseClick(search->cmdNoteSearch[2], Qt::LeftButton); // Find Next; ? acts as a wildcard
@@ -220,23 +204,23 @@ void tst_notes::noteSearchIgnoresCaseBetweenSectionsButSelectsExactly()
 
 void tst_notes::noteSearchWithNothingFurther()
 {
-    window->datMain.findFirst("ID = 5");
-    window->datMain.writeNote(QStringLiteral("only here"));
-    const QString page = window->txtMain->toPlainText();
+    window()->datMain.findFirst("ID = 5");
+    window()->datMain.writeNote(QStringLiteral("only here"));
+    const QString page = window()->txtMain->toPlainText();
     frmNoteSearch *search = openNoteSearch();
     search->txtNoteSearch->setText("only");
     QTest::mouseClick(search->cmdNoteSearch[3], Qt::LeftButton); // Find Previous before the first match
-    QCOMPARE(messages->texts(), (QStringList{"No more text found with your attributes.",
+    QCOMPARE(messages().texts(), (QStringList{"No more text found with your attributes.",
                                              "No more notes contain the text: \n\nonly"}));
     QCOMPARE(currentID(), 5);
-    QCOMPARE(window->txtMain->toPlainText(), page);
+    QCOMPARE(window()->txtMain->toPlainText(), page);
     QVERIFY(search->isVisible());
 
     // A note of one space is found only by a single space.
-    window->datMain.findFirst("ID = 8");
-    window->datMain.writeNote(QStringLiteral(" "));
-    window->datMain.moveFirst();
-    messages->shown.clear();
+    window()->datMain.findFirst("ID = 8");
+    window()->datMain.writeNote(QStringLiteral(" "));
+    window()->datMain.moveFirst();
+    messages().shown.clear();
     search->txtNoteSearch->setText(" ");
     QTest::mouseClick(search->cmdNoteSearch[0], Qt::LeftButton);
     QCOMPARE(currentID(), 5); // "only here" holds a space too
@@ -248,49 +232,49 @@ void tst_notes::noteSearchRefusesEmptyTextAndTakesApostrophes()
 {
     frmNoteSearch *search = openNoteSearch();
     QTest::mouseClick(search->cmdNoteSearch[0], Qt::LeftButton);
-    QCOMPARE(messages->texts(), QStringList{"Please enter text to search for."});
+    QCOMPARE(messages().texts(), QStringList{"Please enter text to search for."});
     QCOMPARE(search->focusWidget(), search->txtNoteSearch);
 
-    window->datMain.findFirst("ID = 12");
-    window->datMain.writeNote(QStringLiteral("Jonah's flight"));
-    window->datMain.moveFirst();
-    messages->shown.clear();
+    window()->datMain.findFirst("ID = 12");
+    window()->datMain.writeNote(QStringLiteral("Jonah's flight"));
+    window()->datMain.moveFirst();
+    messages().shown.clear();
     search->txtNoteSearch->setText("Jonah's");
     QTest::mouseClick(search->cmdNoteSearch[0], Qt::LeftButton);
     QVERIFY(search->isVisible());
-    QVERIFY(messages->shown.empty());
+    QVERIFY(messages().shown.empty());
     QCOMPARE(currentID(), 12);
-    QCOMPARE(window->txtNote->textCursor().selectedText(), QStringLiteral("Jonah's"));
+    QCOMPARE(window()->txtNote->textCursor().selectedText(), QStringLiteral("Jonah's"));
 }
 
 void tst_notes::noteSearchOpensThePaneAndSitsTopRight()
 {
-    window->mnuView[2]->trigger();
-    QVERIFY(!window->mnuView[2]->isChecked());
+    window()->mnuView[2]->trigger();
+    QVERIFY(!window()->mnuView[2]->isChecked());
     frmNoteSearch *search = openNoteSearch();
-    QVERIFY(window->mnuView[2]->isChecked());
+    QVERIFY(window()->mnuView[2]->isChecked());
     QVERIFY(program.DisplaySettings.ViewNote);
-    QVERIFY(window->txtNote->x() > 0);
+    QVERIFY(window()->txtNote->x() > 0);
     const QRect screen = QGuiApplication::primaryScreen()->geometry();
     QCOMPARE(search->frameGeometry().top(), screen.top());
     QCOMPARE(search->frameGeometry().right(), screen.right());
 
     // Opening it again only brings it to the front.
-    window->mnuTools[3]->trigger();
-    QCOMPARE(window->findChildren<frmNoteSearch *>().size(), 1);
+    window()->mnuTools[3]->trigger();
+    QCOMPARE(window()->findChildren<frmNoteSearch *>().size(), 1);
     QTest::mouseClick(search->cmdNoteSearch[1], Qt::LeftButton);
     QVERIFY(!search->isVisible());
 }
 
 void tst_notes::noteSearchInQueryMode()
 {
-    window->datMain.findFirst("ID = 2");
-    window->datMain.writeNote(QStringLiteral("marked"));
-    window->datMain.findFirst("ID = 3");
-    window->datMain.writeNote(QStringLiteral("marked"));
+    window()->datMain.findFirst("ID = 2");
+    window()->datMain.writeNote(QStringLiteral("marked"));
+    window()->datMain.findFirst("ID = 3");
+    window()->datMain.writeNote(QStringLiteral("marked"));
     program.QueryActive = true;
-    window->datMain.setRecordSource("select * from tblMain where body like \"*mercy*\"");
-    window->datMain.refresh();
+    window()->datMain.setRecordSource("select * from tblMain where body like \"*mercy*\"");
+    window()->datMain.refresh();
     frmNoteSearch *search = openNoteSearch();
     search->txtNoteSearch->setText("marked");
     QTest::mouseClick(search->cmdNoteSearch[0], Qt::LeftButton);
@@ -303,16 +287,11 @@ void tst_notes::otherFailureClosesTheNoteSearch()
     QPointer<frmNoteSearch> alive(search);
     search->txtNoteSearch->setText("[unclosed");
     QTest::mouseClick(search->cmdNoteSearch[0], Qt::LeftButton);
-    QVERIFY(messages->shown.empty());
+    QVERIFY(messages().shown.empty());
     QTRY_VERIFY(!alive);
     QCOMPARE(currentID(), 1);
 }
 
-int main(int argc, char *argv[])
-{
-    quill::Application application(argc, argv);
-    tst_notes test;
-    return QTest::qExec(&test, argc, argv);
-}
+QUILL_TEST_MAIN(tst_notes)
 
 #include "tst_notes.moc"

@@ -1,5 +1,4 @@
 #include "TestSupport.h"
-#include "app/Application.h"
 #include "app/ProgramState.h"
 #include "app/frmMain.h"
 #include "reader/frmHeaders.h"
@@ -28,28 +27,21 @@ private slots:
 
 private:
     frmHeaders *open(QAction *from = nullptr);
-    int currentID() const { return window->datMain.value(u"ID").toInt(); }
+    int currentID() const { return window()->datMain.value(u"ID").toInt(); }
 
-    std::unique_ptr<test::TemporaryHome> home;
-    std::unique_ptr<test::MessageRecorder> messages;
-    std::unique_ptr<frmMain> window;
+    frmMain *window() const { return running->window.get(); }
+    test::MessageRecorder &messages() const { return running->messages; }
+    std::unique_ptr<test::RunningProgram> running;
 };
 
 void tst_headers::init()
 {
-    program = ProgramState();
-    home = std::make_unique<test::TemporaryHome>();
-    messages = std::make_unique<test::MessageRecorder>();
-    test::buildSampleBook(home->path() + "/kzrn/kzrn.mdb");
-    window = startQuillmere();
-    QVERIFY(window);
+    running = std::make_unique<test::RunningProgram>(test::RunningProgram::Book::Sample);
 }
 
 void tst_headers::cleanup()
 {
-    window.reset();
-    messages.reset();
-    home.reset();
+    running.reset(); // and with it every window and dialog
     QVERIFY(!program.Rendering);
     QCOMPARE(QGuiApplication::overrideCursor(), nullptr);
 }
@@ -59,8 +51,8 @@ frmHeaders *tst_headers::open(QAction *from)
     if (from)
         from->trigger();
     else
-        QTest::mouseClick(window->cmdGoTo, Qt::LeftButton);
-    auto *headers = window->findChild<frmHeaders *>();
+        QTest::mouseClick(window()->cmdGoTo, Qt::LeftButton);
+    auto *headers = window()->findChild<frmHeaders *>();
     if (headers)
         headers->setAttribute(Qt::WA_DeleteOnClose, false); // the test deletes it
     return headers;
@@ -82,14 +74,14 @@ void tst_headers::fromTheFirstPageTheListIsCut()
 
 void tst_headers::fromTheLastPageToTheEnd()
 {
-    window->datMain.findFirst("ID = 1045");
-    frmHeaders *headers = open(window->mnuView[1]);
+    window()->datMain.findFirst("ID = 1045");
+    frmHeaders *headers = open(window()->mnuView[1]);
     QCOMPARE(headers->lstAll->count(), 6);
     QCOMPARE(headers->windowTitle(), QStringLiteral("All headers from current page onward (6 displayed)"));
     QCOMPARE(headers->HeaderIDs, (std::vector<int>{1045, 1046, 1047, 1048, 1049, 1050}));
     // A text shorter than 70 characters is shown whole.
-    window->datMain.findFirst("ID = 1050");
-    const QString body = window->datMain.value(u"body").toString();
+    window()->datMain.findFirst("ID = 1050");
+    const QString body = window()->datMain.value(u"body").toString();
     if (body.size() < 70)
         QCOMPARE(headers->lstAll->item(5)->text(), QStringLiteral(" Page: 65  ") + body + "...");
     delete headers;
@@ -121,41 +113,41 @@ void tst_headers::eachWayOfChoosingGoesToTheSection()
         QTest::mouseClick(headers->cmdOk, Qt::LeftButton);
     }
     QCOMPARE(currentID(), 42);
-    QVERIFY(window->txtMain->toPlainText().startsWith(window->datMain.value(u"body").toString()));
+    QVERIFY(window()->txtMain->toPlainText().startsWith(window()->datMain.value(u"body").toString()));
     QVERIFY(!headers->isVisible());
     delete headers;
 }
 
 void tst_headers::closingWithoutChoosingChangesNothing()
 {
-    window->datMain.findFirst("ID = 300");
-    const QString page = window->txtMain->toPlainText();
-    const QString caption = window->windowTitle();
+    window()->datMain.findFirst("ID = 300");
+    const QString page = window()->txtMain->toPlainText();
+    const QString caption = window()->windowTitle();
     frmHeaders *headers = open();
     QCOMPARE(currentID(), 300);
-    QCOMPARE(window->txtMain->toPlainText(), page);
+    QCOMPARE(window()->txtMain->toPlainText(), page);
     headers->lstAll->clearSelection();
     QTest::mouseClick(headers->cmdOk, Qt::LeftButton); // nothing selected: nothing happens
     QVERIFY(headers->isVisible());
     QTest::keyClick(headers, Qt::Key_Escape);
     QVERIFY(!headers->isVisible());
     QCOMPARE(currentID(), 300);
-    QCOMPARE(window->txtMain->toPlainText(), page);
-    QCOMPARE(window->windowTitle(), caption);
+    QCOMPARE(window()->txtMain->toPlainText(), page);
+    QCOMPARE(window()->windowTitle(), caption);
     delete headers;
 }
 
 void tst_headers::queryResultsFromTheFirst()
 {
     program.QueryActive = true;
-    window->datMain.setRecordSource("select * from tblMain where body like \"*mercy*\"");
-    window->datMain.refresh();
-    const int results = window->datMain.recordCount();
-    window->datMain.moveLast();
+    window()->datMain.setRecordSource("select * from tblMain where body like \"*mercy*\"");
+    window()->datMain.refresh();
+    const int results = window()->datMain.recordCount();
+    window()->datMain.moveLast();
     frmHeaders *headers = open();
     QCOMPARE(headers->lstAll->count(), results);
     QCOMPARE(headers->windowTitle(), QStringLiteral("Headers from your 'Query' (%1 displayed)").arg(results));
-    window->datMain.moveFirst();
+    window()->datMain.moveFirst();
     QCOMPARE(headers->HeaderIDs.front(), currentID());
     delete headers;
 }
@@ -165,17 +157,17 @@ void tst_headers::failureBringsBackTheWholeBook()
     // A store left past its last section has no section to remember.
     {
         FlagScope rendering(program.Rendering);
-        window->datMain.moveLast();
-        window->datMain.moveNext();
+        window()->datMain.moveLast();
+        window()->datMain.moveNext();
     }
     program.QueryActive = true;
     frmHeaders *headers = open();
     QCOMPARE(headers->windowTitle(), QStringLiteral("All Headers"));
     QCOMPARE(headers->lstAll->currentRow(), -1);
     QVERIFY(!program.QueryActive);
-    QCOMPARE(window->datMain.recordSource(), QStringLiteral("tblMain"));
+    QCOMPARE(window()->datMain.recordSource(), QStringLiteral("tblMain"));
     QCOMPARE(currentID(), 1);
-    QVERIFY(window->txtMain->toPlainText().startsWith("The word of the LORD that came unto Hosea"));
+    QVERIFY(window()->txtMain->toPlainText().startsWith("The word of the LORD that came unto Hosea"));
     delete headers;
 }
 
@@ -183,16 +175,11 @@ void tst_headers::comesBackToTheFront()
 {
     frmHeaders *headers = open();
     QApplication::setActiveWindow(headers);
-    QApplication::setActiveWindow(window.get());
+    QApplication::setActiveWindow(window());
     QTRY_COMPARE(QApplication::activeWindow(), headers);
     delete headers;
 }
 
-int main(int argc, char *argv[])
-{
-    quill::Application application(argc, argv);
-    tst_headers test;
-    return QTest::qExec(&test, argc, argv);
-}
+QUILL_TEST_MAIN(tst_headers)
 
 #include "tst_headers.moc"

@@ -1,5 +1,4 @@
 #include "TestSupport.h"
-#include "app/Application.h"
 #include "app/ProgramState.h"
 #include "app/frmMain.h"
 #include "platform/RecordNavigator.h"
@@ -37,49 +36,30 @@ private slots:
     void navigatorStaysOnRealSections();
 
 private:
-    void start(bool sampleBook = true);
-    int currentID() const { return window->datMain.value(u"ID").toInt(); }
+    int currentID() const { return window()->datMain.value(u"ID").toInt(); }
     frmGoto *openGoto();
 
-    std::unique_ptr<test::TemporaryHome> home;
-    std::unique_ptr<test::MessageRecorder> messages;
-    std::unique_ptr<frmMain> window;
+    frmMain *window() const { return running->window.get(); }
+    test::MessageRecorder &messages() const { return running->messages; }
+    std::unique_ptr<test::RunningProgram> running;
 };
 
 void tst_navigation::init()
 {
-    home = std::make_unique<test::TemporaryHome>();
-    messages = std::make_unique<test::MessageRecorder>();
-    start();
-}
-
-void tst_navigation::start(bool sampleBook)
-{
-    window.reset();
-    program = ProgramState();
-    const QString book = home->path() + "/kzrn/kzrn.mdb";
-    QFile::remove(book);
-    if (sampleBook)
-        test::buildSampleBook(book);
-    else
-        test::buildFixtureBook(book);
-    window = startQuillmere();
-    QVERIFY(window);
+    running = std::make_unique<test::RunningProgram>(test::RunningProgram::Book::Sample);
 }
 
 void tst_navigation::cleanup()
 {
-    window.reset();
-    messages.reset();
-    home.reset();
+    running.reset(); // and with it every window and dialog
     QVERIFY(!program.QuietFind);
     QCOMPARE(QGuiApplication::overrideCursor(), nullptr);
 }
 
 frmGoto *tst_navigation::openGoto()
 {
-    window->mnuTools[4]->trigger();
-    auto *dialog = window->findChild<frmGoto *>();
+    window()->mnuTools[4]->trigger();
+    auto *dialog = window()->findChild<frmGoto *>();
     if (dialog)
         dialog->setAttribute(Qt::WA_DeleteOnClose, false); // let the test see it after it closes
     return dialog;
@@ -100,75 +80,75 @@ void tst_navigation::scrollBarGoesToPrintedPages()
     QFETCH(int, value);
     QFETCH(int, firstID);
     QFETCH(QString, caption);
-    window->datMain.findFirst("ID = 500");
-    window->hsbMain->setValue(value);
+    window()->datMain.findFirst("ID = 500");
+    window()->hsbMain->setValue(value);
     QCOMPARE(currentID(), firstID);
-    QCOMPARE(window->windowTitle(), caption);
-    QCOMPARE(window->hsbMain->value(), value);
-    QVERIFY(messages->shown.empty());
+    QCOMPARE(window()->windowTitle(), caption);
+    QCOMPARE(window()->hsbMain->value(), value);
+    QVERIFY(messages().shown.empty());
 }
 
 void tst_navigation::scrollBarStepsCountFromItsOwnValue()
 {
-    window->hsbMain->triggerAction(QAbstractSlider::SliderPageStepAdd);
-    QCOMPARE(window->hsbMain->value(), 6);
-    QCOMPARE(window->datMain.value(u"page").toInt(), 6);
-    window->cmbGoto->setCurrentIndex(2);
-    emit window->cmbGoto->activated(2);
-    QCOMPARE(window->datMain.value(u"roman").toString(), QStringLiteral("AMOS"));
-    window->hsbMain->triggerAction(QAbstractSlider::SliderSingleStepAdd);
-    QCOMPARE(window->hsbMain->value(), 7);
+    window()->hsbMain->triggerAction(QAbstractSlider::SliderPageStepAdd);
+    QCOMPARE(window()->hsbMain->value(), 6);
+    QCOMPARE(window()->datMain.value(u"page").toInt(), 6);
+    window()->cmbGoto->setCurrentIndex(2);
+    emit window()->cmbGoto->activated(2);
+    QCOMPARE(window()->datMain.value(u"roman").toString(), QStringLiteral("AMOS"));
+    window()->hsbMain->triggerAction(QAbstractSlider::SliderSingleStepAdd);
+    QCOMPARE(window()->hsbMain->value(), 7);
     QCOMPARE(currentID(), 89);
 }
 
 void tst_navigation::draggingShowsThePageAndMovesNothingUntilReleased()
 {
-    QScrollBar *bar = window->hsbMain;
+    QScrollBar *bar = window()->hsbMain;
     bar->setSliderDown(true);
     bar->setSliderPosition(20);
-    QVERIFY(window->cmdLocate->isVisible());
-    QCOMPARE(window->cmdLocate->text(), QStringLiteral("Page  20"));
+    QVERIFY(window()->cmdLocate->isVisible());
+    QCOMPARE(window()->cmdLocate->text(), QStringLiteral("Page  20"));
     QCOMPARE(currentID(), 1);
     bar->setSliderPosition(40);
-    QCOMPARE(window->cmdLocate->text(), QStringLiteral("Page  40"));
-    QVERIFY(window->cmdLocate->x() > window->famMove->x());
+    QCOMPARE(window()->cmdLocate->text(), QStringLiteral("Page  40"));
+    QVERIFY(window()->cmdLocate->x() > window()->famMove->x());
     // The label sits on the scroll bar's upper edge, overlapping it a little.
-    QVERIFY(window->cmdLocate->y() + window->cmdLocate->height() > window->famMove->y() + window->hsbMain->y());
+    QVERIFY(window()->cmdLocate->y() + window()->cmdLocate->height() > window()->famMove->y() + window()->hsbMain->y());
     QCOMPARE(currentID(), 1);
     bar->setSliderDown(false);
-    QVERIFY(!window->cmdLocate->isVisible());
+    QVERIFY(!window()->cmdLocate->isVisible());
     QCOMPARE(currentID(), 638);
 }
 
 void tst_navigation::nothingWithinTenPagesMovesNothing()
 {
-    start(false); // the fixture book's pages are 3 to 14
-    window->datMain.findFirst("ID = 5");
-    const QString page = window->txtMain->toPlainText();
-    window->hsbMain->setValue(30);
+    running = std::make_unique<test::RunningProgram>(); // the fixture book's pages are 3 to 14
+    window()->datMain.findFirst("ID = 5");
+    const QString page = window()->txtMain->toPlainText();
+    window()->hsbMain->setValue(30);
     QCOMPARE(currentID(), 5);
-    QCOMPARE(window->txtMain->toPlainText(), page);
-    QVERIFY(messages->shown.empty());
-    window->hsbMain->setValue(20); // 20 to 30: nothing; so is 14 + 10 reached from below
+    QCOMPARE(window()->txtMain->toPlainText(), page);
+    QVERIFY(messages().shown.empty());
+    window()->hsbMain->setValue(20); // 20 to 30: nothing; so is 14 + 10 reached from below
     QCOMPARE(currentID(), 5);
-    window->hsbMain->setValue(4);
+    window()->hsbMain->setValue(4);
     QCOMPARE(currentID(), 4);
 }
 
 void tst_navigation::divisionCombo()
 {
-    QCOMPARE(window->cmbGoto->currentText(), QStringLiteral("HOSEA"));
+    QCOMPARE(window()->cmbGoto->currentText(), QStringLiteral("HOSEA"));
     QCOMPARE(currentID(), 1); // choosing the first title at start-up moved nothing
-    window->cmbGoto->setCurrentIndex(2);
-    emit window->cmbGoto->activated(2);
-    QCOMPARE(window->windowTitle(), QStringLiteral("Quillmere - Section: AMOS  p.17"));
-    QVERIFY(!window->cmbGoto->isEditable());
+    window()->cmbGoto->setCurrentIndex(2);
+    emit window()->cmbGoto->activated(2);
+    QCOMPARE(window()->windowTitle(), QStringLiteral("Quillmere - Section: AMOS  p.17"));
+    QVERIFY(!window()->cmbGoto->isEditable());
 
     // A title that no section carries: the find's own message, and the page stays.
-    window->cmbGoto->addItem("TOBIT");
-    window->cmbGoto->setCurrentIndex(12);
-    emit window->cmbGoto->activated(12);
-    QCOMPARE(messages->texts(), QStringList{"No more text found with your attributes."});
+    window()->cmbGoto->addItem("TOBIT");
+    window()->cmbGoto->setCurrentIndex(12);
+    emit window()->cmbGoto->activated(12);
+    QCOMPARE(messages().texts(), QStringList{"No more text found with your attributes."});
     QCOMPARE(currentID(), 271);
 }
 
@@ -185,7 +165,7 @@ void tst_navigation::goToDialogAcceptsPages()
 {
     QFETCH(QString, typed);
     QFETCH(int, firstID);
-    window->datMain.findFirst("ID = 700");
+    window()->datMain.findFirst("ID = 700");
     frmGoto *dialog = openGoto();
     QVERIFY(dialog);
     QCOMPARE(dialog->windowTitle(), QStringLiteral("Go to page..."));
@@ -195,7 +175,7 @@ void tst_navigation::goToDialogAcceptsPages()
     QTest::keyClick(dialog->cmbPage, Qt::Key_Return);
     QCOMPARE(currentID(), firstID);
     QVERIFY(!dialog->isVisible());
-    QVERIFY(messages->shown.empty());
+    QVERIFY(messages().shown.empty());
     delete dialog;
 }
 
@@ -213,12 +193,12 @@ void tst_navigation::goToDialogRefusesOtherText_data()
 void tst_navigation::goToDialogRefusesOtherText()
 {
     QFETCH(QString, typed);
-    window->datMain.findFirst("ID = 700");
+    window()->datMain.findFirst("ID = 700");
     frmGoto *dialog = openGoto();
     dialog->cmbPage->setEditText(typed);
     QTest::mouseClick(dialog->cmdGoto[0], Qt::LeftButton);
-    QCOMPARE(messages->texts(), QStringList{"Please enter or choose a number between 1 and 65"});
-    QCOMPARE(messages->shown.front().icon, MessageIcon::Information);
+    QCOMPARE(messages().texts(), QStringList{"Please enter or choose a number between 1 and 65"});
+    QCOMPARE(messages().shown.front().icon, MessageIcon::Information);
     QVERIFY(dialog->isVisible());
     QCOMPARE(dialog->focusWidget(), dialog->cmbPage);
     QCOMPARE(currentID(), 700);
@@ -237,11 +217,11 @@ void tst_navigation::goToDialogCancelMovesNothing()
 
 void tst_navigation::goToDialogComesBackToTheFront()
 {
-    window->activateWindow();
+    window()->activateWindow();
     frmGoto *dialog = openGoto();
     QApplication::setActiveWindow(dialog);
     QCOMPARE(QApplication::activeWindow(), dialog);
-    QApplication::setActiveWindow(window.get());
+    QApplication::setActiveWindow(window());
     QTRY_COMPARE(QApplication::activeWindow(), dialog);
     delete dialog;
 }
@@ -249,61 +229,56 @@ void tst_navigation::goToDialogComesBackToTheFront()
 void tst_navigation::queryModeRefusesScrollBarAndCombo()
 {
     program.QueryActive = true;
-    window->datMain.setRecordSource("select * from tblMain where body like \"*mercy*\"");
-    window->datMain.refresh();
+    window()->datMain.setRecordSource("select * from tblMain where body like \"*mercy*\"");
+    window()->datMain.refresh();
     const int first = currentID();
-    window->hsbMain->setValue(30);
-    window->cmbGoto->setCurrentIndex(3);
-    emit window->cmbGoto->activated(3);
-    QCOMPARE(messages->texts(),
+    window()->hsbMain->setValue(30);
+    window()->cmbGoto->setCurrentIndex(3);
+    emit window()->cmbGoto->activated(3);
+    QCOMPARE(messages().texts(),
              (QStringList{"Please press the UnQuery button to return all the paragraphs back before using this tool.",
                           "You can't use this tool in a query. Press the UnQuery button if need be."}));
-    QCOMPARE(messages->shown[1].icon, MessageIcon::Exclamation);
+    QCOMPARE(messages().shown[1].icon, MessageIcon::Exclamation);
     QCOMPARE(currentID(), first);
 
     // The go-to dialog works among the query's results.
     frmGoto *dialog = openGoto();
     dialog->cmbPage->setEditText("20");
     QTest::mouseClick(dialog->cmdGoto[0], Qt::LeftButton);
-    QVERIFY(window->datMain.value(u"page").toInt() >= 20);
-    QVERIFY(window->datMain.value(u"body").toString().contains("mercy", Qt::CaseInsensitive));
+    QVERIFY(window()->datMain.value(u"page").toInt() >= 20);
+    QVERIFY(window()->datMain.value(u"body").toString().contains("mercy", Qt::CaseInsensitive));
     delete dialog;
 
     // Back on the whole book, both work again.
     program.QueryActive = false;
-    window->datMain.setRecordSource("tblMain");
-    window->datMain.refresh();
-    window->hsbMain->setValue(31);
+    window()->datMain.setRecordSource("tblMain");
+    window()->datMain.refresh();
+    window()->hsbMain->setValue(31);
     QCOMPARE(currentID(), 486);
-    emit window->cmbGoto->activated(3);
-    QCOMPARE(window->datMain.value(u"roman").toString(), QStringLiteral("OBADIAH"));
-    QCOMPARE(messages->shown.size(), size_t(2));
+    emit window()->cmbGoto->activated(3);
+    QCOMPARE(window()->datMain.value(u"roman").toString(), QStringLiteral("OBADIAH"));
+    QCOMPARE(messages().shown.size(), size_t(2));
 }
 
 void tst_navigation::navigatorStaysOnRealSections()
 {
     const auto click = [this](const char *name) {
-        QTest::mouseClick(window->datMainNavigator->findChild<QToolButton *>(name), Qt::LeftButton);
+        QTest::mouseClick(window()->datMainNavigator->findChild<QToolButton *>(name), Qt::LeftButton);
     };
     click("previous");
     QCOMPARE(currentID(), 1);
     click("next");
     QCOMPARE(currentID(), 2);
-    QCOMPARE(window->txtMain->toPlainText().left(20), window->datMain.value(u"body").toString().left(20));
+    QCOMPARE(window()->txtMain->toPlainText().left(20), window()->datMain.value(u"body").toString().left(20));
     click("last");
     QCOMPARE(currentID(), 1050);
     click("next");
     QCOMPARE(currentID(), 1050);
-    QVERIFY(!window->datMain.eof());
+    QVERIFY(!window()->datMain.eof());
     click("first");
     QCOMPARE(currentID(), 1);
 }
 
-int main(int argc, char *argv[])
-{
-    quill::Application application(argc, argv);
-    tst_navigation test;
-    return QTest::qExec(&test, argc, argv);
-}
+QUILL_TEST_MAIN(tst_navigation)
 
 #include "tst_navigation.moc"

@@ -1,5 +1,4 @@
 #include "TestSupport.h"
-#include "app/Application.h"
 #include "app/ProgramState.h"
 #include "app/frmMain.h"
 #include "search/SearchText.h"
@@ -33,36 +32,29 @@ private slots:
 
 private:
     void find(const QString &text, int button, bool wholeWord = false);
-    int currentID() const { return window->datMain.value(u"ID").toInt(); }
-    QString selected() const { return window->txtMain->textCursor().selectedText(); }
+    int currentID() const { return window()->datMain.value(u"ID").toInt(); }
+    QString selected() const { return window()->txtMain->textCursor().selectedText(); }
 
-    std::unique_ptr<test::TemporaryHome> home;
-    std::unique_ptr<test::MessageRecorder> messages;
-    std::unique_ptr<frmMain> window;
+    frmMain *window() const { return running->window.get(); }
+    test::MessageRecorder &messages() const { return running->messages; }
+    std::unique_ptr<test::RunningProgram> running;
 };
 
 void tst_findbar::init()
 {
-    program = ProgramState();
-    home = std::make_unique<test::TemporaryHome>();
-    messages = std::make_unique<test::MessageRecorder>();
-    test::buildSampleBook(home->path() + "/kzrn/kzrn.mdb");
-    window = startQuillmere();
-    QVERIFY(window);
+    running = std::make_unique<test::RunningProgram>(test::RunningProgram::Book::Sample);
 }
 
 void tst_findbar::cleanup()
 {
-    window.reset();
-    messages.reset();
-    home.reset();
+    running.reset(); // and with it every window and dialog
 }
 
 void tst_findbar::find(const QString &text, int button, bool wholeWord)
 {
-    window->optFind[wholeWord ? 0 : 1]->setChecked(true);
-    window->txtFind->setText(text);
-    QTest::mouseClick(window->cmdFind[button], Qt::LeftButton);
+    window()->optFind[wholeWord ? 0 : 1]->setChecked(true);
+    window()->txtFind->setText(text);
+    QTest::mouseClick(window()->cmdFind[button], Qt::LeftButton);
 }
 
 void tst_findbar::criterionKeepsTheTextWhole_data()
@@ -84,16 +76,16 @@ void tst_findbar::criterionKeepsTheTextWhole()
 
 void tst_findbar::nothingFoundShowsBothMessagesAndKeepsThePage()
 {
-    window->datMain.findFirst("ID = 40");
-    const QString page = window->txtMain->toPlainText();
+    window()->datMain.findFirst("ID = 40");
+    const QString page = window()->txtMain->toPlainText();
     for (int button : {0, 1, 2, 3}) {
-        messages->shown.clear();
+        messages().shown.clear();
         find("church", button);
-        QCOMPARE(messages->texts(), (QStringList{"No more text found with your attributes.",
+        QCOMPARE(messages().texts(), (QStringList{"No more text found with your attributes.",
                                                  "There were no more paragraphs found containing your search text."}));
-        QCOMPARE(messages->shown[1].caption, QStringLiteral("Quillmere"));
+        QCOMPARE(messages().shown[1].caption, QStringLiteral("Quillmere"));
         QCOMPARE(currentID(), 40);
-        QCOMPARE(window->txtMain->toPlainText(), page);
+        QCOMPARE(window()->txtMain->toPlainText(), page);
     }
 }
 
@@ -101,24 +93,24 @@ void tst_findbar::nextWalksThePageThenMovesOn()
 {
     find("LORD", 2); // First: section 1, its page's first LORD selected
     QCOMPARE(currentID(), 1);
-    const QString page = window->txtMain->toPlainText();
+    const QString page = window()->txtMain->toPlainText();
     QList<int> onPage;
     for (qsizetype at = page.indexOf("lord", 0, Qt::CaseInsensitive); at >= 0;
          at = page.indexOf("lord", at + 1, Qt::CaseInsensitive))
         onPage << int(at);
     QVERIFY(onPage.size() > 2);
-    QCOMPARE(window->txtMain->textCursor().selectionStart(), onPage[0]);
+    QCOMPARE(window()->txtMain->textCursor().selectionStart(), onPage[0]);
     for (int i = 1; i < onPage.size(); ++i) {
-        QTest::mouseClick(window->cmdFind[0], Qt::LeftButton);
+        QTest::mouseClick(window()->cmdFind[0], Qt::LeftButton);
         QCOMPARE(currentID(), 1);
-        QCOMPARE(window->txtMain->textCursor().selectionStart(), onPage[i]);
+        QCOMPARE(window()->txtMain->textCursor().selectionStart(), onPage[i]);
         QCOMPARE(selected(), QStringLiteral("LORD"));
     }
     // No further occurrence on the page: the next section after the page's first that holds it.
-    QTest::mouseClick(window->cmdFind[0], Qt::LeftButton);
+    QTest::mouseClick(window()->cmdFind[0], Qt::LeftButton);
     QCOMPARE(currentID(), 2);
     QCOMPARE(selected(), QStringLiteral("LORD"));
-    QVERIFY(messages->shown.empty());
+    QVERIFY(messages().shown.empty());
 }
 
 void tst_findbar::lastThenPreviousWalkBackwards()
@@ -126,42 +118,42 @@ void tst_findbar::lastThenPreviousWalkBackwards()
     find("lord", 3);
     QCOMPARE(currentID(), 1049);
     QVERIFY(selected().compare("lord", Qt::CaseInsensitive) == 0);
-    QTest::mouseClick(window->cmdFind[1], Qt::LeftButton);
+    QTest::mouseClick(window()->cmdFind[1], Qt::LeftButton);
     QCOMPARE(currentID(), 1047);
-    QTest::mouseClick(window->cmdFind[1], Qt::LeftButton);
+    QTest::mouseClick(window()->cmdFind[1], Qt::LeftButton);
     QVERIFY(currentID() < 1047);
-    QVERIFY(window->datMain.value(u"body").toString().contains("lord", Qt::CaseInsensitive));
+    QVERIFY(window()->datMain.value(u"body").toString().contains("lord", Qt::CaseInsensitive));
 }
 
 void tst_findbar::firstOnTheFirstMatchSelectsItAgain()
 {
-    window->txtFind->setText("The word");
-    window->datMain.findFirst("ID = 1"); // a page that begins with the text selects it at 0
-    QCOMPARE(window->txtMain->textCursor().selectionStart(), 0);
+    window()->txtFind->setText("The word");
+    window()->datMain.findFirst("ID = 1"); // a page that begins with the text selects it at 0
+    QCOMPARE(window()->txtMain->textCursor().selectionStart(), 0);
     find("The word", 2);
     QCOMPARE(currentID(), 1);
-    QCOMPARE(window->txtMain->textCursor().selectionStart(), 0);
+    QCOMPARE(window()->txtMain->textCursor().selectionStart(), 0);
     QCOMPARE(selected(), QStringLiteral("The word"));
 }
 
 void tst_findbar::wholeWordNeedsABlankOnEachSide()
 {
-    window->datMain.findFirst("ID = 7");
+    window()->datMain.findFirst("ID = 7");
     find("Lord", 0, true);
-    QCOMPARE(window->txtFind->text(), QStringLiteral(" Lord "));
+    QCOMPARE(window()->txtFind->text(), QStringLiteral(" Lord "));
     QCOMPARE(currentID(), 35); // 27 and 32 hold it only before a comma
     QCOMPARE(selected(), QStringLiteral(" LORD "));
 
-    window->datMain.findFirst("ID = 7");
-    find(window->txtFind->text(), 0, false); // Any Part again trims the blanks away
-    QCOMPARE(window->txtFind->text(), QStringLiteral("Lord"));
+    window()->datMain.findFirst("ID = 7");
+    find(window()->txtFind->text(), 0, false); // Any Part again trims the blanks away
+    QCOMPARE(window()->txtFind->text(), QStringLiteral("Lord"));
     QVERIFY(currentID() < 35);
 }
 
 void tst_findbar::apostropheIsSearchedAsTyped()
 {
     find("LORD's", 0);
-    QVERIFY(messages->shown.empty());
+    QVERIFY(messages().shown.empty());
     QCOMPARE(currentID(), 117);
     QCOMPARE(selected(), QStringLiteral("LORD's"));
 }
@@ -169,51 +161,46 @@ void tst_findbar::apostropheIsSearchedAsTyped()
 void tst_findbar::wildcardsActBetweenSectionsOnly()
 {
     find("Ho?ea", 3);
-    QVERIFY(window->datMain.value(u"body").toString().contains("Hosea"));
-    QVERIFY(!window->txtMain->textCursor().hasSelection()); // on the page "?" stands for itself
-    QVERIFY(messages->shown.empty());
+    QVERIFY(window()->datMain.value(u"body").toString().contains("Hosea"));
+    QVERIFY(!window()->txtMain->textCursor().hasSelection()); // on the page "?" stands for itself
+    QVERIFY(messages().shown.empty());
 }
 
 void tst_findbar::emptyTextIsRefused()
 {
     find("   ", 0, true);
-    QCOMPARE(messages->texts(), QStringList{"Please enter some text to first look for."});
-    QCOMPARE(window->txtFind->text(), QStringLiteral("  "));
+    QCOMPARE(messages().texts(), QStringList{"Please enter some text to first look for."});
+    QCOMPARE(window()->txtFind->text(), QStringLiteral("  "));
     QCOMPARE(currentID(), 1);
 }
 
 void tst_findbar::enterPressesNextAndLeavesTheCaretInFront()
 {
-    window->txtFind->setText("Jezreel");
-    QTest::keyClick(window->txtFind, Qt::Key_Return);
-    const QTextCursor caret = window->txtMain->textCursor();
+    window()->txtFind->setText("Jezreel");
+    QTest::keyClick(window()->txtFind, Qt::Key_Return);
+    const QTextCursor caret = window()->txtMain->textCursor();
     QVERIFY(!caret.hasSelection());
-    QCOMPARE(window->txtMain->toPlainText().mid(caret.position(), 7), QStringLiteral("Jezreel"));
-    QCOMPARE(window->focusWidget(), window->txtMain);
+    QCOMPARE(window()->txtMain->toPlainText().mid(caret.position(), 7), QStringLiteral("Jezreel"));
+    QCOMPARE(window()->focusWidget(), window()->txtMain);
     const int firstPosition = caret.position();
-    QTest::keyClick(window->txtFind, Qt::Key_Return); // the next Enter goes on from there
-    QVERIFY(window->txtMain->textCursor().position() > firstPosition || currentID() > 1);
+    QTest::keyClick(window()->txtFind, Qt::Key_Return); // the next Enter goes on from there
+    QVERIFY(window()->txtMain->textCursor().position() > firstPosition || currentID() > 1);
 }
 
 void tst_findbar::queryModeFindsOnlyAmongResults()
 {
     program.QueryActive = true;
-    window->datMain.setRecordSource("select * from tblMain where body like \"*mercy*\"");
-    window->datMain.refresh();
+    window()->datMain.setRecordSource("select * from tblMain where body like \"*mercy*\"");
+    window()->datMain.refresh();
     find("LORD", 2);
-    QVERIFY(window->datMain.value(u"body").toString().contains("mercy", Qt::CaseInsensitive));
-    QVERIFY(window->datMain.value(u"body").toString().contains("lord", Qt::CaseInsensitive));
+    QVERIFY(window()->datMain.value(u"body").toString().contains("mercy", Qt::CaseInsensitive));
+    QVERIFY(window()->datMain.value(u"body").toString().contains("lord", Qt::CaseInsensitive));
     const int first = currentID();
     find("LORD", 3);
     QVERIFY(currentID() > first);
-    QVERIFY(window->datMain.value(u"body").toString().contains("mercy", Qt::CaseInsensitive));
+    QVERIFY(window()->datMain.value(u"body").toString().contains("mercy", Qt::CaseInsensitive));
 }
 
-int main(int argc, char *argv[])
-{
-    quill::Application application(argc, argv);
-    tst_findbar test;
-    return QTest::qExec(&test, argc, argv);
-}
+QUILL_TEST_MAIN(tst_findbar)
 
 #include "tst_findbar.moc"

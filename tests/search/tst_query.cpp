@@ -1,5 +1,4 @@
 #include "TestSupport.h"
-#include "app/Application.h"
 #include "app/ProgramState.h"
 #include "app/frmMain.h"
 #include "reader/frmHeaders.h"
@@ -60,36 +59,28 @@ private slots:
 private:
     frmQuery *openQuery();
     void run(frmQuery *dialog);
-    int currentID() const { return window->datMain.value(u"ID").toInt(); }
+    int currentID() const { return window()->datMain.value(u"ID").toInt(); }
 
-    QString book;
-    std::unique_ptr<test::TemporaryHome> home;
-    std::unique_ptr<test::MessageRecorder> messages;
-    std::unique_ptr<frmMain> window;
+    frmMain *window() const { return running->window.get(); }
+    test::MessageRecorder &messages() const { return running->messages; }
+    std::unique_ptr<test::RunningProgram> running;
 };
 
 void tst_query::init()
 {
-    program = ProgramState();
-    home = std::make_unique<test::TemporaryHome>();
-    messages = std::make_unique<test::MessageRecorder>();
-    book = test::buildSampleBook(home->path() + "/kzrn/kzrn.mdb");
-    window = startQuillmere();
-    QVERIFY(window);
+    running = std::make_unique<test::RunningProgram>(test::RunningProgram::Book::Sample);
 }
 
 void tst_query::cleanup()
 {
-    window.reset(); // and with it every dialog it owns
-    messages.reset();
-    home.reset();
+    running.reset(); // and with it every window and dialog
     QCOMPARE(QGuiApplication::overrideCursor(), nullptr);
 }
 
 frmQuery *tst_query::openQuery()
 {
-    QTest::mouseClick(window->cmdQuery[0], Qt::LeftButton);
-    const auto dialogs = window->findChildren<frmQuery *>();
+    QTest::mouseClick(window()->cmdQuery[0], Qt::LeftButton);
+    const auto dialogs = window()->findChildren<frmQuery *>();
     for (frmQuery *dialog : dialogs) {
         if (dialog->isVisible())
             return dialog;
@@ -145,18 +136,18 @@ void tst_query::countMessageAndFirstResult()
     dialog->cboAndOr[0]->setCurrentText("OR");
     run(dialog);
 
-    const QList<int> expected = sqliteIDs(book, "body LIKE '%mercy%' OR body LIKE '%truth%'");
-    QCOMPARE(messages->texts(),
+    const QList<int> expected = sqliteIDs(running->book, "body LIKE '%mercy%' OR body LIKE '%truth%'");
+    QCOMPARE(messages().texts(),
              QStringList{QStringLiteral("Query Results:\r\n\r\nThere were %1 paragraph/sections found.\r\n\r\nTo see a "
                                         "nice list of their headers choose the VIEW menu then the HEADERS INDEX option.")
                              .arg(expected.size())});
     QVERIFY(program.QueryActive);
-    QCOMPARE(window->datMain.recordCount(), expected.size());
+    QCOMPARE(window()->datMain.recordCount(), expected.size());
     QCOMPARE(currentID(), expected.first());
-    QCOMPARE(window->txtFind->text(), QStringLiteral("mercy"));
-    QCOMPARE(window->txtMain->textCursor().selectedText().toLower(), QStringLiteral("mercy"));
-    QVERIFY(window->windowTitle().contains("  p."));
-    QTRY_VERIFY(window->findChildren<frmQuery *>().isEmpty());
+    QCOMPARE(window()->txtFind->text(), QStringLiteral("mercy"));
+    QCOMPARE(window()->txtMain->textCursor().selectedText().toLower(), QStringLiteral("mercy"));
+    QVERIFY(window()->windowTitle().contains("  p."));
+    QTRY_VERIFY(window()->findChildren<frmQuery *>().isEmpty());
     QCOMPARE(program.QueryTerms[1], QStringLiteral("truth"));
 }
 
@@ -169,10 +160,10 @@ void tst_query::andBindsBeforeOr()
     dialog->cboAndOr[0]->setCurrentText("OR");
     run(dialog);
     const QList<int> expected =
-        sqliteIDs(book, "body LIKE '%mercy%' OR (body LIKE '%Jonah%' AND body LIKE '%LORD%')");
-    QCOMPARE(window->datMain.recordCount(), expected.size());
+        sqliteIDs(running->book, "body LIKE '%mercy%' OR (body LIKE '%Jonah%' AND body LIKE '%LORD%')");
+    QCOMPARE(window()->datMain.recordCount(), expected.size());
     QList<int> ids;
-    for (window->datMain.moveFirst(); !window->datMain.eof(); window->datMain.moveNext())
+    for (window()->datMain.moveFirst(); !window()->datMain.eof(); window()->datMain.moveNext())
         ids << currentID();
     QCOMPARE(ids, expected);
 }
@@ -183,10 +174,10 @@ void tst_query::headerIndexListsExactlyTheResults()
     dialog->txtQuery[0]->setText("mercy");
     dialog->chkHeader->setChecked(true);
     run(dialog);
-    QVERIFY(messages->shown.empty());
-    auto *headers = window->findChild<frmHeaders *>();
+    QVERIFY(messages().shown.empty());
+    auto *headers = window()->findChild<frmHeaders *>();
     QVERIFY(headers && headers->isVisible());
-    const QList<int> expected = sqliteIDs(book, "body LIKE '%mercy%'");
+    const QList<int> expected = sqliteIDs(running->book, "body LIKE '%mercy%'");
     QCOMPARE(headers->windowTitle(), QStringLiteral("Headers from your 'Query' (%1 displayed)").arg(expected.size()));
     QCOMPARE(QList<int>(headers->HeaderIDs.begin(), headers->HeaderIDs.end()), expected);
     QCOMPARE(currentID(), expected.first());
@@ -194,20 +185,20 @@ void tst_query::headerIndexListsExactlyTheResults()
 
 void tst_query::nothingFoundBringsBackTheWholeBook()
 {
-    window->datMain.findFirst("ID = 300");
+    window()->datMain.findFirst("ID = 300");
     frmQuery *dialog = openQuery();
     dialog->txtQuery[0]->setText("church");
     run(dialog);
-    QCOMPARE(messages->texts(),
+    QCOMPARE(messages().texts(),
              QStringList{"There were no paragraphs with the text you chose. Try other text, or less text."});
     QVERIFY(!program.QueryActive);
-    QCOMPARE(window->datMain.recordSource(), QStringLiteral("tblMain"));
+    QCOMPARE(window()->datMain.recordSource(), QStringLiteral("tblMain"));
     QCOMPARE(currentID(), 1);
-    QVERIFY(window->txtMain->toPlainText().startsWith("The word of the LORD that came unto Hosea"));
-    QTRY_VERIFY(window->findChildren<frmQuery *>().isEmpty());
-    window->hsbMain->setValue(20);
-    QCOMPARE(window->datMain.value(u"page").toInt(), 20);
-    QCOMPARE(messages->shown.size(), size_t(1));
+    QVERIFY(window()->txtMain->toPlainText().startsWith("The word of the LORD that came unto Hosea"));
+    QTRY_VERIFY(window()->findChildren<frmQuery *>().isEmpty());
+    window()->hsbMain->setValue(20);
+    QCOMPARE(window()->datMain.value(u"page").toInt(), 20);
+    QCOMPARE(messages().shown.size(), size_t(1));
 }
 
 void tst_query::nothingFoundWithTheHeaderIndex()
@@ -216,8 +207,8 @@ void tst_query::nothingFoundWithTheHeaderIndex()
     dialog->txtQuery[0]->setText("church");
     dialog->chkHeader->setChecked(true);
     run(dialog);
-    QCOMPARE(messages->shown.size(), size_t(1));
-    auto *headers = window->findChild<frmHeaders *>();
+    QCOMPARE(messages().shown.size(), size_t(1));
+    auto *headers = window()->findChild<frmHeaders *>();
     QVERIFY(headers);
     QCOMPARE(headers->windowTitle(), QStringLiteral("Only 500 headers can be shown"));
     QCOMPARE(headers->HeaderIDs.front(), 1);
@@ -228,14 +219,14 @@ void tst_query::rejectedStatementKeepsTheDialogOpen()
     frmQuery *dialog = openQuery();
     dialog->txtQuery[0]->setText("say \"yes");
     run(dialog);
-    QCOMPARE(messages->shown.size(), size_t(1));
-    const MessageRequest &error = messages->shown.front();
+    QCOMPARE(messages().shown.size(), size_t(1));
+    const MessageRequest &error = messages().shown.front();
     QVERIFY(error.text.startsWith("Error in Displaying Query: \n\nSyntax error in the record source"));
     QCOMPARE(error.icon, MessageIcon::None);
     QCOMPARE(error.caption, QStringLiteral("Quillmere"));
     QVERIFY(dialog->isVisible());
     QVERIFY(!program.QueryActive);
-    QCOMPARE(window->datMain.recordSource(), QStringLiteral("tblMain"));
+    QCOMPARE(window()->datMain.recordSource(), QStringLiteral("tblMain"));
     QCOMPARE(currentID(), 1);
 
     // Corrected, OK works.
@@ -249,7 +240,7 @@ void tst_query::firstBoxIsRequired()
     frmQuery *dialog = openQuery();
     dialog->txtQuery[1]->setText("mercy");
     run(dialog);
-    QCOMPARE(messages->texts(), QStringList{"Please enter some text to look for in at least the first text box."});
+    QCOMPARE(messages().texts(), QStringList{"Please enter some text to look for in at least the first text box."});
     QVERIFY(dialog->isVisible());
     QCOMPARE(dialog->focusWidget(), dialog->txtQuery[0]);
     QVERIFY(!program.QueryActive);
@@ -269,7 +260,7 @@ void tst_query::termsOutliveTheDialog()
     dialog->cboAndOr[2]->setCurrentText("OR");
     QTest::keyClick(dialog, Qt::Key_Escape);
     QVERIFY(!dialog->isVisible());
-    QCOMPARE(window->datMain.recordSource(), QStringLiteral("tblMain"));
+    QCOMPARE(window()->datMain.recordSource(), QStringLiteral("tblMain"));
 
     frmQuery *again = openQuery();
     QCOMPARE(again->txtQuery[0]->text(), QStringLiteral("kept"));
@@ -300,10 +291,10 @@ void tst_query::comesBackWithItsTermsWhenTheMainWindowIsClicked()
     dialog->cboAndOr[0]->setCurrentText("OR");
     dialog->chkHeader->setChecked(true);
     QApplication::setActiveWindow(dialog);
-    QApplication::setActiveWindow(window.get());
+    QApplication::setActiveWindow(window());
     QTRY_VERIFY(!dialog->isVisible());
     frmQuery *recreated = nullptr;
-    for (frmQuery *candidate : window->findChildren<frmQuery *>()) {
+    for (frmQuery *candidate : window()->findChildren<frmQuery *>()) {
         if (candidate != dialog && candidate->isVisible())
             recreated = candidate;
     }
@@ -316,26 +307,21 @@ void tst_query::comesBackWithItsTermsWhenTheMainWindowIsClicked()
 void tst_query::unQueryReturnsToTheWholeBook()
 {
     program.QueryActive = true;
-    window->datMain.setRecordSource("select * from tblMain where body like \"*mercy*\"");
-    window->datMain.refresh();
-    window->datMain.moveLast();
-    window->txtFind->setText("mercy");
-    QTest::mouseClick(window->cmdQuery[1], Qt::LeftButton);
+    window()->datMain.setRecordSource("select * from tblMain where body like \"*mercy*\"");
+    window()->datMain.refresh();
+    window()->datMain.moveLast();
+    window()->txtFind->setText("mercy");
+    QTest::mouseClick(window()->cmdQuery[1], Qt::LeftButton);
     QVERIFY(!program.QueryActive);
-    QCOMPARE(window->datMain.recordSource(), QStringLiteral("tblMain"));
+    QCOMPARE(window()->datMain.recordSource(), QStringLiteral("tblMain"));
     QCOMPARE(currentID(), 1);
-    QCOMPARE(window->txtFind->text(), QStringLiteral("mercy"));
-    window->cmbGoto->setCurrentIndex(2);
-    emit window->cmbGoto->activated(2);
-    QCOMPARE(window->windowTitle(), QStringLiteral("Quillmere - Section: AMOS  p.17"));
-    QVERIFY(messages->shown.empty());
+    QCOMPARE(window()->txtFind->text(), QStringLiteral("mercy"));
+    window()->cmbGoto->setCurrentIndex(2);
+    emit window()->cmbGoto->activated(2);
+    QCOMPARE(window()->windowTitle(), QStringLiteral("Quillmere - Section: AMOS  p.17"));
+    QVERIFY(messages().shown.empty());
 }
 
-int main(int argc, char *argv[])
-{
-    quill::Application application(argc, argv);
-    tst_query test;
-    return QTest::qExec(&test, argc, argv);
-}
+QUILL_TEST_MAIN(tst_query)
 
 #include "tst_query.moc"

@@ -1,5 +1,7 @@
 #include "TestSupport.h"
 
+#include "app/Application.h"
+#include "app/ProgramState.h"
 #include "store/BookBuilder.h"
 
 #include <QDir>
@@ -109,6 +111,22 @@ QStringList MessageRecorder::texts() const
     for (const MessageRequest &request : shown)
         all << request.text;
     return all;
+}
+
+RunningProgram::RunningProgram(Book which)
+{
+    const QString path = home.path() + QStringLiteral("/kzrn/kzrn.mdb");
+    book = which == Book::Sample ? buildSampleBook(path) : buildFixtureBook(path);
+    restart();
+}
+
+void RunningProgram::restart()
+{
+    window.reset();
+    program = ProgramState();
+    window = startQuillmere();
+    if (!window)
+        qFatal("the program did not start");
 }
 
 } // namespace quill::test

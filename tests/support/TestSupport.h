@@ -1,9 +1,13 @@
 #pragma once
 
+#include "app/Application.h"
+#include "app/frmMain.h"
 #include "platform/MessageBox.h"
 
 #include <QString>
 #include <QTemporaryDir>
+#include <QTest>
+#include <memory>
 #include <vector>
 
 namespace quill::test {
@@ -57,4 +61,27 @@ public:
     MessageAnswer answer;
 };
 
+// The whole program, started on a book in a temporary home, with its messages answered.
+class RunningProgram {
+public:
+    enum class Book { Fixture, Sample };
+    explicit RunningProgram(Book book = Book::Fixture);
+    // Starts the program again on the same book and settings, as after closing it.
+    void restart();
+
+    TemporaryHome home;
+    MessageRecorder messages;
+    QString book;
+    std::unique_ptr<frmMain> window;
+};
+
 } // namespace quill::test
+
+// A test program of windows, run under the program's own application object.
+#define QUILL_TEST_MAIN(TestClass)                                                                          \
+    int main(int argc, char *argv[])                                                                        \
+    {                                                                                                       \
+        quill::Application application(argc, argv);                                                         \
+        TestClass test;                                                                                     \
+        return QTest::qExec(&test, argc, argv);                                                             \
+    }

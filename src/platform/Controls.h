@@ -1,0 +1,38 @@
+#pragma once
+
+#include "ScreenUnits.h"
+
+#include <QPushButton>
+#include <QString>
+
+namespace quill {
+
+// A control placed in layout units, with its name as objectName (for tests) and a name a screen
+// reader can announce.
+template <typename Widget>
+Widget *placedControl(QWidget *parent, const QString &name, const QString &spokenName, double left, double top,
+                      double width, double height)
+{
+    auto *widget = new Widget(parent);
+    widget->setObjectName(name);
+    widget->setAccessibleName(spokenName);
+    placeInUnits(widget, left, top, width, height);
+    return widget;
+}
+
+// A button whose caption, without its shortcut mark, is also its spoken name.
+inline QPushButton *placedButton(QWidget *parent, const QString &name, const QString &caption, double left,
+                                 double top, double width, double height)
+{
+    auto *button = placedControl<QPushButton>(parent, name, QString(caption).remove(u'&'), left, top, width, height);
+    button->setText(caption);
+    return button;
+}
+
+// The name of one member of a control array, as in "cmdFind(0)".
+inline QString controlName(const char *array, int index)
+{
+    return QStringLiteral("%1(%2)").arg(QLatin1String(array)).arg(index);
+}
+
+} // namespace quill
