@@ -1,7 +1,7 @@
 #include "frmAbout.h"
 
-#include "platform/KeepInFront.h"
 #include "platform/Controls.h"
+#include "platform/KeepInFront.h"
 
 #include <QLabel>
 #include <QPushButton>
@@ -11,10 +11,7 @@ namespace quill {
 frmAbout::frmAbout(QWidget *owner)
     : QDialog(owner, Qt::Dialog | Qt::MSWindowsFixedSizeDialogHint | Qt::WindowTitleHint | Qt::WindowCloseButtonHint)
 {
-    setObjectName(QStringLiteral("frmAbout"));
-    setAttribute(Qt::WA_DeleteOnClose);
-    setWindowTitle(QStringLiteral("About..."));
-    setFixedSize(toPixels(4830), toPixels(3855));
+    setUpDialog(this, QStringLiteral("frmAbout"), QStringLiteral("About..."), 4830, 3855);
 
     lblTitle = new QLabel(this);
     lblTitle->setObjectName(QStringLiteral("lblTitle"));

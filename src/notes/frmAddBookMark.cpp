@@ -2,8 +2,8 @@
 
 #include "Bookmarks.h"
 #include "app/frmMain.h"
-#include "platform/MessageBox.h"
 #include "platform/Controls.h"
+#include "platform/MessageBox.h"
 
 #include <QGroupBox>
 #include <QLineEdit>
@@ -15,9 +15,7 @@ frmAddBookMark::frmAddBookMark(frmMain &main)
     : QDialog(&main, Qt::Dialog | Qt::MSWindowsFixedSizeDialogHint | Qt::WindowTitleHint | Qt::WindowCloseButtonHint),
       main(main)
 {
-    setObjectName(QStringLiteral("frmAddBookMark"));
-    setAttribute(Qt::WA_DeleteOnClose);
-    setFixedSize(toPixels(5520), toPixels(1860));
+    setUpDialog(this, QStringLiteral("frmAddBookMark"), QString(), 5520, 1860);
 
     auto *frame = new QGroupBox(QStringLiteral("Describe your bookmark"), this);
     frame->setObjectName(QStringLiteral("fraAddBookMark"));

@@ -1,8 +1,8 @@
 #include "frmBookMark.h"
 
 #include "app/frmMain.h"
-#include "platform/MessageBox.h"
 #include "platform/Controls.h"
+#include "platform/MessageBox.h"
 
 #include <QGroupBox>
 #include <QKeyEvent>
@@ -30,10 +30,7 @@ frmBookMark::frmBookMark(frmMain &main)
     : QDialog(&main, Qt::Dialog | Qt::MSWindowsFixedSizeDialogHint | Qt::WindowTitleHint | Qt::WindowCloseButtonHint),
       main(main)
 {
-    setObjectName(QStringLiteral("frmBookMark"));
-    setAttribute(Qt::WA_DeleteOnClose);
-    setWindowTitle(QStringLiteral("Bookmarks"));
-    setFixedSize(toPixels(8400), toPixels(5340));
+    setUpDialog(this, QStringLiteral("frmBookMark"), QStringLiteral("Bookmarks"), 8400, 5340);
 
     auto *frame = new QGroupBox(QStringLiteral("Edit/Remove your bookmark"), this);
     frame->setObjectName(QStringLiteral("fraBookMark"));

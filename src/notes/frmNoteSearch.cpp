@@ -1,8 +1,8 @@
 #include "frmNoteSearch.h"
 
 #include "app/frmMain.h"
-#include "platform/MessageBox.h"
 #include "platform/Controls.h"
+#include "platform/MessageBox.h"
 #include "store/StoreError.h"
 
 #include <QGuiApplication>
@@ -25,10 +25,7 @@ frmNoteSearch::frmNoteSearch(frmMain &main)
     : QDialog(&main, Qt::Tool | Qt::MSWindowsFixedSizeDialogHint | Qt::CustomizeWindowHint | Qt::WindowTitleHint),
       main(main)
 {
-    setObjectName(QStringLiteral("frmNoteSearch"));
-    setAttribute(Qt::WA_DeleteOnClose);
-    setWindowTitle(QStringLiteral("Search Notes"));
-    setFixedSize(toPixels(WindowWidth), toPixels(WindowHeight));
+    setUpDialog(this, QStringLiteral("frmNoteSearch"), QStringLiteral("Search Notes"), WindowWidth, WindowHeight);
 
     const QString captions[] = {QStringLiteral("Find &First"), QStringLiteral("&Close"), QStringLiteral("Find &Next"),
                                 QStringLiteral("Find &Previous")};

@@ -2,6 +2,7 @@
 
 #include "ScreenUnits.h"
 
+#include <QDialog>
 #include <QPushButton>
 #include <QString>
 
@@ -27,6 +28,15 @@ inline QPushButton *placedButton(QWidget *parent, const QString &name, const QSt
     auto *button = placedControl<QPushButton>(parent, name, QString(caption).remove(u'&'), left, top, width, height);
     button->setText(caption);
     return button;
+}
+
+// A dialog of a fixed size in layout units, which lives only while it is open.
+inline void setUpDialog(QDialog *dialog, const QString &name, const QString &title, double width, double height)
+{
+    dialog->setObjectName(name);
+    dialog->setAttribute(Qt::WA_DeleteOnClose);
+    dialog->setWindowTitle(title);
+    dialog->setFixedSize(toPixels(width), toPixels(height));
 }
 
 // The name of one member of a control array, as in "cmdFind(0)".

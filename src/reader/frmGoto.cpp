@@ -2,9 +2,9 @@
 
 #include "Navigation.h"
 #include "platform/BusyPointer.h"
+#include "platform/Controls.h"
 #include "platform/KeepInFront.h"
 #include "platform/MessageBox.h"
-#include "platform/Controls.h"
 
 #include <QComboBox>
 #include <QPushButton>
@@ -15,11 +15,8 @@ frmGoto::frmGoto(RecordStore &store, QWidget *owner)
     : QDialog(owner, Qt::Dialog | Qt::MSWindowsFixedSizeDialogHint | Qt::WindowTitleHint | Qt::WindowCloseButtonHint),
       store(store)
 {
-    setObjectName(QStringLiteral("frmGoto"));
-    setAttribute(Qt::WA_DeleteOnClose);
-    setWindowTitle(QStringLiteral("Go to page..."));
+    setUpDialog(this, QStringLiteral("frmGoto"), QStringLiteral("Go to page..."), 3135, 1320);
     keepInFront(this);
-    setFixedSize(toPixels(3135), toPixels(1320));
 
     cmbPage = placedControl<QComboBox>(this, QStringLiteral("cmbPage"), QStringLiteral("Page"), 240, 240, 2655, 315);
     cmbPage->setEditable(true);

@@ -2,8 +2,8 @@
 
 #include "Navigation.h"
 #include "app/ProgramState.h"
-#include "platform/KeepInFront.h"
 #include "platform/Controls.h"
+#include "platform/KeepInFront.h"
 #include "store/RecordStore.h"
 #include "store/StoreError.h"
 
@@ -23,11 +23,8 @@ frmHeaders::frmHeaders(RecordStore &store, QWidget *owner)
     : QDialog(owner, Qt::Dialog | Qt::MSWindowsFixedSizeDialogHint | Qt::WindowTitleHint | Qt::WindowCloseButtonHint),
       store(store)
 {
-    setObjectName(QStringLiteral("frmHeaders"));
-    setAttribute(Qt::WA_DeleteOnClose);
-    setWindowTitle(QStringLiteral("All Headers"));
+    setUpDialog(this, QStringLiteral("frmHeaders"), QStringLiteral("All Headers"), 9600, 6600);
     keepInFront(this);
-    setFixedSize(toPixels(9600), toPixels(6600));
 
     auto *frame = new QGroupBox(QStringLiteral("Double-Click the Paragraph to View"), this);
     frame->setObjectName(QStringLiteral("fraHeaders"));

@@ -2,9 +2,9 @@
 
 #include "app/frmMain.h"
 #include "platform/BusyPointer.h"
+#include "platform/Controls.h"
 #include "platform/KeepInFront.h"
 #include "platform/MessageBox.h"
-#include "platform/Controls.h"
 #include "store/StoreError.h"
 
 #include <QCheckBox>
@@ -28,10 +28,7 @@ frmQuery::frmQuery(frmMain &main)
     : QDialog(&main, Qt::Dialog | Qt::MSWindowsFixedSizeDialogHint | Qt::CustomizeWindowHint | Qt::WindowTitleHint),
       main(main)
 {
-    setObjectName(QStringLiteral("frmQuery"));
-    setAttribute(Qt::WA_DeleteOnClose);
-    setWindowTitle(QStringLiteral("Query to view only certain paragraphs"));
-    setFixedSize(toPixels(6240), toPixels(4560));
+    setUpDialog(this, QStringLiteral("frmQuery"), QStringLiteral("Query to view only certain paragraphs"), 6240, 4560);
 
     auto *frame = new QGroupBox(QStringLiteral("Enter text(s) to search for"), this);
     frame->setObjectName(QStringLiteral("fraQuery"));
