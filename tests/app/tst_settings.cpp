@@ -193,9 +193,9 @@ void tst_settings::unknownKeysAndGroupsSurvive()
 
 void tst_settings::databaseCandidatesInOrder()
 {
-    const QStringList candidates = databaseCandidates("/h", "/h/.local/share", " /work/here ");
+    const QStringList candidates = databaseCandidates("/h", "/h/.local/share", "  /srv/books ");
     QCOMPARE(candidates, (QStringList{"/h/kzrn/kzrn.mdb", "/h/.local/share/kzrn/kzrn.mdb", "kzrn.mdb",
-                                      "/work/here/kzrn.mdb", "/h/varnlo/kzrn/kzrn.mdb",
+                                      "/srv/books/kzrn.mdb", "/h/varnlo/kzrn/kzrn.mdb",
                                       "/h/.local/share/varnlo/kzrn/kzrn.mdb", "/h/tovik/kzrn/kzrn.mdb",
                                       "/h/.local/share/tovik/kzrn/kzrn.mdb", "/h/pellin/kzrn/kzrn.mdb",
                                       "/h/.local/share/pellin/kzrn/kzrn.mdb"}));
