@@ -89,6 +89,21 @@ void placeReadingPart(QWidget *widget, const QRectF &units)
 
 } // namespace
 
+template <typename Dialog> Dialog *frmMain::openOnce(const std::function<Dialog *()> &create)
+{
+    // A dialog that is open already is only brought to the front.
+    for (Dialog *open : findChildren<Dialog *>(Qt::FindDirectChildrenOnly)) {
+        if (open->isVisible()) {
+            open->raise();
+            open->activateWindow();
+            return open;
+        }
+    }
+    Dialog *dialog = create();
+    dialog->show();
+    return dialog;
+}
+
 frmMain::frmMain()
 {
     setObjectName(QStringLiteral("frmMain"));
@@ -463,7 +478,7 @@ void frmMain::txtFindKeyDown(QKeyEvent *event)
 
 void frmMain::openQuery()
 {
-    (new frmQuery(*this))->show();
+    openOnce<frmQuery>([this] { return new frmQuery(*this); });
 }
 
 void frmMain::unQuery()
@@ -620,24 +635,10 @@ void frmMain::mnuToolsClick(int index)
             mnuViewClick(2);
         openOnce<frmNoteSearch>([this] { return new frmNoteSearch(*this); });
     } else if (index == 4) {
-        (new frmGoto(datMain, this))->show();
+        openOnce<frmGoto>([this] { return new frmGoto(datMain, this); });
     }
 }
 
-template <typename Dialog> Dialog *frmMain::openOnce(const std::function<Dialog *()> &create)
-{
-    // A dialog that is open already is only brought to the front.
-    for (Dialog *open : findChildren<Dialog *>(Qt::FindDirectChildrenOnly)) {
-        if (open->isVisible()) {
-            open->raise();
-            open->activateWindow();
-            return open;
-        }
-    }
-    Dialog *dialog = create();
-    dialog->show();
-    return dialog;
-}
 
 void frmMain::CreateMenu()
 {
@@ -672,6 +673,9 @@ void frmMain::mnuBookMarkClick(int index)
 
 void frmMain::showHeaders()
 {
+    // Every opening lists the sections afresh, so one still open gives way to the new one.
+    for (frmHeaders *open : findChildren<frmHeaders *>(Qt::FindDirectChildrenOnly))
+        open->close();
     auto *headers = new frmHeaders(datMain, this);
     {
         BusyPointer busy;

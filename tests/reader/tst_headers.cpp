@@ -20,6 +20,7 @@ private slots:
     void fromTheLastPageToTheEnd();
     void eachWayOfChoosingGoesToTheSection_data();
     void eachWayOfChoosingGoesToTheSection();
+    void reopeningListsAfresh();
     void closingWithoutChoosingChangesNothing();
     void queryResultsFromTheFirst();
     void failureBringsBackTheWholeBook();
@@ -52,10 +53,13 @@ frmHeaders *tst_headers::open(QAction *from)
         from->trigger();
     else
         QTest::mouseClick(window()->cmdGoTo, Qt::LeftButton);
-    auto *headers = window()->findChild<frmHeaders *>();
-    if (headers)
-        headers->setAttribute(Qt::WA_DeleteOnClose, false); // the test deletes it
-    return headers;
+    for (frmHeaders *headers : window()->findChildren<frmHeaders *>()) {
+        if (headers->isVisible()) {
+            headers->setAttribute(Qt::WA_DeleteOnClose, false); // the test deletes it
+            return headers;
+        }
+    }
+    return nullptr;
 }
 
 void tst_headers::fromTheFirstPageTheListIsCut()
@@ -116,6 +120,19 @@ void tst_headers::eachWayOfChoosingGoesToTheSection()
     QVERIFY(window()->txtMain->toPlainText().startsWith(window()->datMain.value(u"body").toString()));
     QVERIFY(!headers->isVisible());
     delete headers;
+}
+
+void tst_headers::reopeningListsAfresh()
+{
+    frmHeaders *first = open();
+    first->setAttribute(Qt::WA_DeleteOnClose, true);
+    QPointer<frmHeaders> old(first);
+    window()->datMain.findFirst("ID = 1045");
+    frmHeaders *second = open(window()->mnuView[1]);
+    QTRY_VERIFY(!old);
+    QCOMPARE(second->lstAll->count(), 6);
+    QCOMPARE(window()->findChildren<frmHeaders *>().size(), 1);
+    delete second;
 }
 
 void tst_headers::closingWithoutChoosingChangesNothing()

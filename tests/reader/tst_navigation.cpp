@@ -208,6 +208,8 @@ void tst_navigation::goToDialogRefusesOtherText()
 void tst_navigation::goToDialogCancelMovesNothing()
 {
     frmGoto *dialog = openGoto();
+    window()->mnuTools[4]->trigger(); // F5 again only brings it to the front
+    QCOMPARE(window()->findChildren<frmGoto *>().size(), 1);
     dialog->cmbPage->setEditText("40");
     QTest::keyClick(dialog, Qt::Key_Escape);
     QVERIFY(!dialog->isVisible());

@@ -263,6 +263,8 @@ void tst_query::termsOutliveTheDialog()
     QCOMPARE(window()->datMain.recordSource(), QStringLiteral("tblMain"));
 
     frmQuery *again = openQuery();
+    QTest::mouseClick(window()->cmdQuery[0], Qt::LeftButton); // open already: only brought to the front
+    QTRY_COMPARE(window()->findChildren<frmQuery *>().size(), 1);
     QCOMPARE(again->txtQuery[0]->text(), QStringLiteral("kept"));
     QCOMPARE(again->txtQuery[6]->text(), QStringLiteral("also kept"));
     for (QComboBox *joiner : again->cboAndOr)
