@@ -14,18 +14,11 @@
 
 namespace quill {
 
-namespace {
-
-constexpr double WindowWidth = 4800;
-constexpr double WindowHeight = 1140;
-
-} // namespace
-
 frmNoteSearch::frmNoteSearch(frmMain &main)
     : QDialog(&main, Qt::Tool | Qt::MSWindowsFixedSizeDialogHint | Qt::CustomizeWindowHint | Qt::WindowTitleHint),
       main(main)
 {
-    setUpDialog(this, QStringLiteral("frmNoteSearch"), QStringLiteral("Search Notes"), WindowWidth, WindowHeight);
+    setUpDialog(this, QStringLiteral("frmNoteSearch"), QStringLiteral("Search Notes"), 4800, 1140);
 
     const QString captions[] = {QStringLiteral("Find &First"), QStringLiteral("&Close"), QStringLiteral("Find &Next"),
                                 QStringLiteral("Find &Previous")};
