@@ -292,13 +292,20 @@ void BookFile::evaluateLike(const Condition &condition, const std::vector<int> &
     const LikePattern &pattern = condition.pattern;
     const std::string &literal = pattern.requiredLiteral();
     const char *base = column.text.data();
+    // Only a row holding the pattern's longest literal can match; `*word*` needs nothing more.
+    const auto holdsMatch = [&](size_t row) {
+        const size_t start = column.start[row];
+        return pattern.isPlainContains() || pattern.matches(base + start, column.start[row + 1] - start - 1);
+    };
     const auto rowMatches = [&](size_t row) {
         const size_t start = column.start[row];
         const size_t length = column.start[row + 1] - start - 1;
-        if (!literal.empty() && !memmem(base + start, length, literal.data(), literal.size()))
-            return false;
-        return pattern.isPlainContains() || pattern.matches(base + start, length);
+        return (literal.empty() || memmem(base + start, length, literal.data(), literal.size())) && holdsMatch(row);
     };
+    for (size_t i = 0; i < rows.size(); ++i) {
+        if (column.isNull[size_t(rows[i])])
+            out[i] = Truth::Null;
+    }
 
     const size_t first = size_t(rows.front());
     const size_t last = size_t(rows.back());
@@ -307,17 +314,10 @@ void BookFile::evaluateLike(const Condition &condition, const std::vector<int> &
     const bool sweep = !literal.empty() && rows.size() * 4 >= last - first + 1;
     if (!sweep) {
         for (size_t i = 0; i < rows.size(); ++i) {
-            const size_t row = size_t(rows[i]);
-            if (column.isNull[row])
-                out[i] = Truth::Null;
-            else if (rowMatches(row))
+            if (out[i] != Truth::Null && rowMatches(size_t(rows[i])))
                 out[i] = Truth::True;
         }
         return;
-    }
-    for (size_t i = 0; i < rows.size(); ++i) {
-        if (column.isNull[size_t(rows[i])])
-            out[i] = Truth::Null;
     }
     size_t from = column.start[first];
     const size_t to = column.start[last + 1];
@@ -334,7 +334,7 @@ void BookFile::evaluateLike(const Condition &condition, const std::vector<int> &
         if (next == rows.size())
             break;
         if (size_t(rows[next]) == row) {
-            if (pattern.isPlainContains() || pattern.matches(base + column.start[row], column.start[row + 1] - column.start[row] - 1))
+            if (holdsMatch(row))
                 out[next] = Truth::True;
             ++next;
         }

@@ -24,7 +24,7 @@ void compareAbout(int actual, int expected)
 
 } // namespace
 
-class tst_layout : public QObject {
+class tst_layout : public test::ProgramTest {
     Q_OBJECT
 
 private slots:
@@ -45,10 +45,6 @@ private:
     {
         return toUnits(window()->centralWidget()->height()) - 1095 - 100;
     }
-
-    frmMain *window() const { return running->window.get(); }
-    test::MessageRecorder &messages() const { return running->messages; }
-    std::unique_ptr<test::RunningProgram> running;
 };
 
 void tst_layout::init()

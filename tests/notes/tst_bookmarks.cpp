@@ -14,7 +14,7 @@
 
 using namespace quill;
 
-class tst_bookmarks : public QObject {
+class tst_bookmarks : public test::ProgramTest {
     Q_OBJECT
 
 private slots:
@@ -37,11 +37,6 @@ private:
     frmBookMark *openEdit();
     void addBookmark(int id, const QString &description);
     QStringList visibleEntries() const;
-    int currentID() const { return window()->datMain.value(u"ID").toInt(); }
-
-    frmMain *window() const { return running->window.get(); }
-    test::MessageRecorder &messages() const { return running->messages; }
-    std::unique_ptr<test::RunningProgram> running;
 };
 
 void tst_bookmarks::init()

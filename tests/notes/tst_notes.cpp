@@ -38,7 +38,7 @@ QString noteInFile(const QString &book, int id)
 
 } // namespace
 
-class tst_notes : public QObject {
+class tst_notes : public test::ProgramTest {
     Q_OBJECT
 
 private slots:
@@ -62,11 +62,6 @@ private:
     void clickNavigator(const char *name);
     frmNoteSearch *openNoteSearch();
     void typeNote(const QString &text);
-    int currentID() const { return window()->datMain.value(u"ID").toInt(); }
-
-    frmMain *window() const { return running->window.get(); }
-    test::MessageRecorder &messages() const { return running->messages; }
-    std::unique_ptr<test::RunningProgram> running;
 };
 
 void tst_notes::init()

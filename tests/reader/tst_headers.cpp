@@ -1,6 +1,7 @@
 #include "TestSupport.h"
 #include "app/ProgramState.h"
 #include "app/frmMain.h"
+#include "reader/Navigation.h"
 #include "reader/frmHeaders.h"
 
 #include <QListWidget>
@@ -10,7 +11,7 @@
 
 using namespace quill;
 
-class tst_headers : public QObject {
+class tst_headers : public test::ProgramTest {
     Q_OBJECT
 
 private slots:
@@ -28,11 +29,6 @@ private slots:
 
 private:
     frmHeaders *open(QAction *from = nullptr);
-    int currentID() const { return window()->datMain.value(u"ID").toInt(); }
-
-    frmMain *window() const { return running->window.get(); }
-    test::MessageRecorder &messages() const { return running->messages; }
-    std::unique_ptr<test::RunningProgram> running;
 };
 
 void tst_headers::init()
@@ -83,11 +79,11 @@ void tst_headers::fromTheLastPageToTheEnd()
     QCOMPARE(headers->lstAll->count(), 6);
     QCOMPARE(headers->windowTitle(), QStringLiteral("All headers from current page onward (6 displayed)"));
     QCOMPARE(headers->HeaderIDs, (std::vector<int>{1045, 1046, 1047, 1048, 1049, 1050}));
-    // A text shorter than 70 characters is shown whole.
     window()->datMain.findFirst("ID = 1050");
-    const QString body = window()->datMain.value(u"body").toString();
-    if (body.size() < 70)
-        QCOMPARE(headers->lstAll->item(5)->text(), QStringLiteral(" Page: 65  ") + body + "...");
+    QCOMPARE(headers->lstAll->item(5)->text(),
+             QStringLiteral(" Page: 65  ") + window()->datMain.value(u"body").toString().left(70) + "...");
+    // A text shorter than 70 characters is shown whole, trimmed.
+    QCOMPARE(headerLine(7, QStringLiteral("  Short text.  ")), QStringLiteral(" Page: 7  Short text...."));
     delete headers;
 }
 

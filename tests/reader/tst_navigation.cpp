@@ -14,7 +14,7 @@
 
 using namespace quill;
 
-class tst_navigation : public QObject {
+class tst_navigation : public test::ProgramTest {
     Q_OBJECT
 
 private slots:
@@ -36,12 +36,7 @@ private slots:
     void navigatorStaysOnRealSections();
 
 private:
-    int currentID() const { return window()->datMain.value(u"ID").toInt(); }
     frmGoto *openGoto();
-
-    frmMain *window() const { return running->window.get(); }
-    test::MessageRecorder &messages() const { return running->messages; }
-    std::unique_ptr<test::RunningProgram> running;
 };
 
 void tst_navigation::init()

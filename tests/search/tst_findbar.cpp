@@ -11,7 +11,7 @@
 
 using namespace quill;
 
-class tst_findbar : public QObject {
+class tst_findbar : public test::ProgramTest {
     Q_OBJECT
 
 private slots:
@@ -32,12 +32,7 @@ private slots:
 
 private:
     void find(const QString &text, int button, bool wholeWord = false);
-    int currentID() const { return window()->datMain.value(u"ID").toInt(); }
     QString selected() const { return window()->txtMain->textCursor().selectedText(); }
-
-    frmMain *window() const { return running->window.get(); }
-    test::MessageRecorder &messages() const { return running->messages; }
-    std::unique_ptr<test::RunningProgram> running;
 };
 
 void tst_findbar::init()

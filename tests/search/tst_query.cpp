@@ -36,7 +36,7 @@ QList<int> sqliteIDs(const QString &book, const char *where)
 
 } // namespace
 
-class tst_query : public QObject {
+class tst_query : public test::ProgramTest {
     Q_OBJECT
 
 private slots:
@@ -59,11 +59,6 @@ private slots:
 private:
     frmQuery *openQuery();
     void run(frmQuery *dialog);
-    int currentID() const { return window()->datMain.value(u"ID").toInt(); }
-
-    frmMain *window() const { return running->window.get(); }
-    test::MessageRecorder &messages() const { return running->messages; }
-    std::unique_ptr<test::RunningProgram> running;
 };
 
 void tst_query::init()

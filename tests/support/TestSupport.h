@@ -75,6 +75,16 @@ public:
     std::unique_ptr<frmMain> window;
 };
 
+// The base of a test that drives the whole program; each test's init() starts `running`.
+class ProgramTest : public QObject {
+protected:
+    frmMain *window() const { return running->window.get(); }
+    MessageRecorder &messages() const { return running->messages; }
+    int currentID() const { return window()->datMain.value(u"ID").toInt(); }
+
+    std::unique_ptr<RunningProgram> running;
+};
+
 } // namespace quill::test
 
 // A test program of windows, run under the program's own application object.
