@@ -114,7 +114,11 @@ frmMain::frmMain()
     connect(&datMain, &RecordStore::repositioned, this, &frmMain::datMainReposition);
 }
 
-frmMain::~frmMain() = default;
+frmMain::~frmMain()
+{
+    // The binding watches the note pane's events; it goes before the pane starts to.
+    delete notePane;
+}
 
 void frmMain::buildControls()
 {
@@ -429,25 +433,22 @@ void frmMain::cmdFindClick(int index)
     txtMain->setFocus();
     const QString searchText = txtFind->text();
     const QString criterion = findCriterion(searchText);
-    bool searched = false;
     switch (index) {
     case 0:
         if (SearchCurrentTxtBox(searchText))
             return;
-        searched = datMain.findNext(criterion);
+        datMain.findNext(criterion);
         break;
     case 1:
-        searched = datMain.findPrevious(criterion);
+        datMain.findPrevious(criterion);
         break;
     case 2:
-        searched = datMain.findFirst(criterion);
+        datMain.findFirst(criterion);
         break;
     default:
-        searched = datMain.findLast(criterion);
+        datMain.findLast(criterion);
         break;
     }
-    if (!searched)
-        return; // the note pane kept the store where it was, and has said why
     if (datMain.noMatch()) {
         datMain.setBookmark(remembered);
         showMessage(QStringLiteral("There were no more paragraphs found containing your search text."));
@@ -718,7 +719,7 @@ void frmMain::cmbGotoClick()
 
 void frmMain::closeEvent(QCloseEvent *event)
 {
-    if (!notePane->commitPending()) {
+    if (!notePane->finishForShutDown()) {
         event->ignore();
         return;
     }

@@ -12,26 +12,38 @@ namespace quill {
 // section's note as it becomes current, and a changed note is written before the store leaves
 // its section. An empty pane that loses the focus, or that the mouse passes over, takes a
 // single space, written like any change.
+//
+// A note the book file will not take is kept by the store and tried again with every later
+// note; the reader is told once, with the reason, and at the end of the run whatever still
+// waits is saved to a text file.
 class NotePaneBinding final : public QObject, public BoundControl {
     Q_OBJECT
 
 public:
     NotePaneBinding(QPlainTextEdit *pane, RecordStore &store);
+    ~NotePaneBinding() override;
 
-    bool leavingRow() override;
+    void leavingRow() override;
     void rowEntered() override;
 
-    // Writes a changed note now, as the program ends. False when the reader chose to stay.
-    bool commitPending() { return !store.hasCurrentRow() || leavingRow(); }
+    // As the program ends: writes a changed note and the waiting ones, saves to a text file
+    // what the book file would still not take, and tells the reader where. False only when
+    // not even that file could be written and the reader chose to keep the program open.
+    bool finishForShutDown();
 
 protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
+    void writePending();
+    void tellOnce(const QString &reason);
+
     QPlainTextEdit *pane;
+    QWidget *paneViewport;
     RecordStore &store;
     bool pending = false; // the pane's text differs from the current section's note
     bool filling = false; // the binding itself is putting a note into the pane
+    bool told = false;    // the reader knows that notes are being kept
 };
 
 } // namespace quill

@@ -67,11 +67,12 @@ void frmNoteSearch::cmdNoteSearchClick(int index)
         // that it is searched for too.
         const QString criterion = QStringLiteral("note like '*") + QString(text).replace(u'\'', QStringLiteral("''"))
                                   + QStringLiteral("*'");
-        const bool searched = index == 0 ? store.findFirst(criterion)
-                              : index == 2 ? store.findNext(criterion)
-                                           : store.findPrevious(criterion);
-        if (!searched)
-            return; // the note pane kept the store where it was, and has said why
+        if (index == 0)
+            store.findFirst(criterion);
+        else if (index == 2)
+            store.findNext(criterion);
+        else
+            store.findPrevious(criterion);
         if (store.noMatch()) {
             showMessage(QStringLiteral("No more notes contain the text: \n\n") + text);
             store.setBookmark(remembered);

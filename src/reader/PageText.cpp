@@ -22,8 +22,7 @@ ComposedPage composePage(RecordStore &store, int sectionCount)
     page.fromPage = pageOf(store.value(u"page"));
     for (int i = 1; i <= sectionCount; ++i) {
         page.text += store.value(u"body").toString() + SectionEnd;
-        if (!store.moveNext())
-            break;
+        store.moveNext();
         if (store.eof()) {
             store.movePrevious();
             break;

@@ -5,10 +5,12 @@
 
 #include <QFile>
 #include <QFileInfo>
+#include <algorithm>
 #include <cstring>
 #include <map>
 #include <sqlite3.h>
 #include <string_view>
+#include <unistd.h>
 
 namespace quill {
 
@@ -109,6 +111,10 @@ void BookFile::load()
         throw notABook(QString::fromUtf8(sqlite3_errmsg(db)));
     sqlite3_busy_timeout(db, BusyTimeoutMs);
     sqlite3_exec(db, "PRAGMA synchronous=FULL", nullptr, nullptr, nullptr);
+    if (sqlite3_db_readonly(db, "main") == 1 || ::access(QFile::encodeName(filePath).constData(), W_OK) != 0)
+        openedReadOnly = QStringLiteral("the book file is read-only");
+    else if (::access(QFile::encodeName(QFileInfo(filePath).absolutePath()).constData(), W_OK) != 0)
+        openedReadOnly = QStringLiteral("the folder of the book file is read-only");
 
     sqlite3_stmt *statement = nullptr;
     const int prepared = sqlite3_prepare_v2(db, "SELECT ID, page, roman, body, note FROM tblMain ORDER BY ID",
@@ -346,6 +352,36 @@ void BookFile::evaluateLike(const Condition &condition, const std::vector<int> &
 
 std::optional<QString> BookFile::writeNote(int row, const std::optional<QString> &note)
 {
+    rows[size_t(row)].note = note;
+    notesFolded = false;
+    if (std::find(waitingRows.begin(), waitingRows.end(), row) == waitingRows.end())
+        waitingRows.push_back(row);
+    return writeWaitingNotes();
+}
+
+std::optional<QString> BookFile::writeWaitingNotes()
+{
+    // Oldest first; the file that refuses one refuses the rest for the same reason.
+    while (!waitingRows.empty()) {
+        if (auto problem = writeToFile(waitingRows.front()))
+            return problem;
+        waitingRows.erase(waitingRows.begin());
+    }
+    return std::nullopt;
+}
+
+std::vector<UnsavedNote> BookFile::unsavedNotes() const
+{
+    std::vector<UnsavedNote> notes;
+    for (int row : waitingRows) {
+        const Section &section = rows[size_t(row)];
+        notes.push_back({section.ID, section.roman, section.page, section.note});
+    }
+    return notes;
+}
+
+std::optional<QString> BookFile::writeToFile(int row)
+{
     const auto fail = [this](int code) {
         sqlite3_exec(db, "ROLLBACK", nullptr, nullptr, nullptr);
         return writeFailureReason(db, code);
@@ -358,6 +394,7 @@ std::optional<QString> BookFile::writeNote(int row, const std::optional<QString>
     code = sqlite3_prepare_v2(db, "UPDATE tblMain SET note = ?1 WHERE ID = ?2", -1, &statement, nullptr);
     if (code != SQLITE_OK)
         return fail(code);
+    const std::optional<QString> &note = rows[size_t(row)].note;
     const QByteArray utf8 = note ? note->toUtf8() : QByteArray();
     if (note)
         sqlite3_bind_text(statement, 1, utf8.constData(), int(utf8.size()), SQLITE_STATIC);
@@ -375,9 +412,6 @@ std::optional<QString> BookFile::writeNote(int row, const std::optional<QString>
     code = sqlite3_exec(db, "COMMIT", nullptr, nullptr, nullptr);
     if (code != SQLITE_OK)
         return fail(code);
-
-    rows[size_t(row)].note = note;
-    notesFolded = false;
     return std::nullopt;
 }
 

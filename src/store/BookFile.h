@@ -23,6 +23,14 @@ struct Section {
     std::optional<QString> note;
 };
 
+// A note kept in memory because the book file would not take it.
+struct UnsavedNote {
+    int ID = 0;
+    std::optional<QString> roman;
+    std::optional<int> page;
+    std::optional<QString> note;
+};
+
 // Three-valued truth of a condition on one row: a comparison with Null is Null.
 enum class Truth : unsigned char { False, True, Null };
 
@@ -47,9 +55,15 @@ public:
     // AND and OR look at their right side only on the rows their left side leaves open.
     void evaluate(const Condition &condition, const std::vector<int> &rows, std::vector<Truth> &out) const;
 
-    // Writes one note in its own transaction. Returns the reason, in the reader's words, when
-    // it could not be written; the row in memory then keeps its old note.
+    // Takes a row's note into memory and writes it to the file in its own transaction, after
+    // the notes still waiting from earlier failed writes, oldest first. A note the file would
+    // not take waits for the next write; the reason, in the reader's words, is returned while
+    // any note waits.
     std::optional<QString> writeNote(int row, const std::optional<QString> &note);
+    std::optional<QString> writeWaitingNotes();
+    std::vector<UnsavedNote> unsavedNotes() const;
+    // Why notes cannot be written to the file as it was opened; nothing when they can.
+    std::optional<QString> readOnlyReason() const { return openedReadOnly; }
 
 private:
     explicit BookFile(const QString &path);
@@ -66,6 +80,7 @@ private:
     void fold(Field field, FoldedColumn &column) const;
     void evaluateCompare(const Condition &condition, const std::vector<int> &rows, std::vector<Truth> &out) const;
     void evaluateLike(const Condition &condition, const std::vector<int> &rows, std::vector<Truth> &out) const;
+    std::optional<QString> writeToFile(int row);
 
     QString filePath;
     sqlite3 *db = nullptr;
@@ -73,6 +88,8 @@ private:
     QStringList titles;
     mutable FoldedColumn foldedRoman, foldedBody, foldedNote;
     mutable bool notesFolded = false; // a note write makes the note column stale
+    std::vector<int> waitingRows;      // rows whose note the file has not taken, oldest first
+    std::optional<QString> openedReadOnly;
 };
 
 } // namespace quill

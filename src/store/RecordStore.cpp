@@ -41,14 +41,14 @@ void RecordStore::openDatabase()
     position = -1;
 }
 
-bool RecordStore::refresh()
+void RecordStore::refresh()
 {
     const RecordSource parsed = parseRecordSource(source);
     openDatabase();
 
-    for (BoundControl *control : controls) {
-        if (hasCurrentRow() && !control->leavingRow())
-            return false;
+    if (hasCurrentRow()) {
+        for (BoundControl *control : controls)
+            control->leavingRow();
     }
     const int rowCount = int(file->sections().size());
     std::vector<int> selected(static_cast<size_t>(rowCount));
@@ -72,73 +72,69 @@ bool RecordStore::refresh()
     for (BoundControl *control : controls)
         control->rowEntered();
     emit repositioned(false);
-    return true;
 }
 
-bool RecordStore::moveTo(int newPosition)
+void RecordStore::moveTo(int newPosition)
 {
     if (hasCurrentRow()) {
-        for (BoundControl *control : controls) {
-            if (!control->leavingRow())
-                return false;
-        }
+        for (BoundControl *control : controls)
+            control->leavingRow();
     }
     position = newPosition;
     for (BoundControl *control : controls)
         control->rowEntered();
     emit repositioned(false);
-    return true;
 }
 
-bool RecordStore::moveFirst()
+void RecordStore::moveFirst()
 {
     if (!file)
         throw noCurrentRow();
-    return moveTo(members.empty() ? -1 : 0);
+    moveTo(members.empty() ? -1 : 0);
 }
 
-bool RecordStore::moveLast()
+void RecordStore::moveLast()
 {
     if (!file)
         throw noCurrentRow();
-    return moveTo(int(members.size()) - 1);
+    moveTo(int(members.size()) - 1);
 }
 
-bool RecordStore::moveNext()
+void RecordStore::moveNext()
 {
     if (eof())
         throw noCurrentRow();
-    return moveTo(position + 1);
+    moveTo(position + 1);
 }
 
-bool RecordStore::movePrevious()
+void RecordStore::movePrevious()
 {
     if (bof())
         throw noCurrentRow();
-    return moveTo(position - 1);
+    moveTo(position - 1);
 }
 
-bool RecordStore::findFirst(const QString &criterion)
+void RecordStore::findFirst(const QString &criterion)
 {
-    return find(criterion, 0, Direction::Forward);
+    find(criterion, 0, Direction::Forward);
 }
 
-bool RecordStore::findNext(const QString &criterion)
+void RecordStore::findNext(const QString &criterion)
 {
-    return find(criterion, std::max(position + 1, 0), Direction::Forward);
+    find(criterion, std::max(position + 1, 0), Direction::Forward);
 }
 
-bool RecordStore::findPrevious(const QString &criterion)
+void RecordStore::findPrevious(const QString &criterion)
 {
-    return find(criterion, std::min(position, int(members.size())) - 1, Direction::Backward);
+    find(criterion, std::min(position, int(members.size())) - 1, Direction::Backward);
 }
 
-bool RecordStore::findLast(const QString &criterion)
+void RecordStore::findLast(const QString &criterion)
 {
-    return find(criterion, int(members.size()) - 1, Direction::Backward);
+    find(criterion, int(members.size()) - 1, Direction::Backward);
 }
 
-bool RecordStore::find(const QString &criterion, int from, Direction direction)
+void RecordStore::find(const QString &criterion, int from, Direction direction)
 {
     const auto condition = parseCriterion(criterion);
     if (!file)
@@ -164,19 +160,11 @@ bool RecordStore::find(const QString &criterion, int from, Direction direction)
         blockStart = direction == Direction::Forward ? last + 1 : first - 1;
     }
 
-    if (found < 0) {
-        lastFindMatchedNothing = true;
+    lastFindMatchedNothing = found < 0;
+    if (found < 0)
         emit repositioned(true);
-        return true;
-    }
-    // The bound controls may keep the store where it is; then the find has not happened.
-    const bool wasMatchedNothing = lastFindMatchedNothing;
-    lastFindMatchedNothing = false;
-    if (!moveTo(found)) {
-        lastFindMatchedNothing = wasMatchedNothing;
-        return false;
-    }
-    return true;
+    else
+        moveTo(found);
 }
 
 int RecordStore::currentRow() const
@@ -191,11 +179,11 @@ Bookmark RecordStore::bookmark() const
     return {currentRow()};
 }
 
-bool RecordStore::setBookmark(Bookmark mark)
+void RecordStore::setBookmark(Bookmark mark)
 {
     if (mark.row < 0 || size_t(mark.row) >= memberIndex.size() || memberIndex[size_t(mark.row)] < 0)
         throw StoreError(QStringLiteral("That bookmark does not belong to the sections on show."));
-    return moveTo(memberIndex[size_t(mark.row)]);
+    moveTo(memberIndex[size_t(mark.row)]);
 }
 
 QVariant RecordStore::value(QStringView fieldName) const
@@ -209,6 +197,21 @@ QVariant RecordStore::value(QStringView fieldName) const
 std::optional<QString> RecordStore::writeNote(const std::optional<QString> &note)
 {
     return file->writeNote(currentRow(), note);
+}
+
+std::optional<QString> RecordStore::writeWaitingNotes()
+{
+    return file ? file->writeWaitingNotes() : std::nullopt;
+}
+
+std::vector<UnsavedNote> RecordStore::unsavedNotes() const
+{
+    return file ? file->unsavedNotes() : std::vector<UnsavedNote>();
+}
+
+std::optional<QString> RecordStore::readOnlyReason() const
+{
+    return file ? file->readOnlyReason() : std::nullopt;
 }
 
 const QStringList &RecordStore::sectionTitles() const

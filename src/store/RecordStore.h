@@ -6,18 +6,19 @@
 #include <QString>
 #include <QVariant>
 #include <memory>
+#include <optional>
 #include <vector>
 
 namespace quill {
 
 // A text box bound to a field of the current row. The store tells it before it leaves the
 // current row, so that a changed value is written first, and after a row has become current,
-// so that it shows that row's value.
+// so that it shows that row's value. A control cannot hold the store back: what it could not
+// write it keeps and reports itself.
 class BoundControl {
 public:
     virtual ~BoundControl() = default;
-    // Return false to keep the store on the current row (a pending value could not be written).
-    virtual bool leavingRow() = 0;
+    virtual void leavingRow() = 0;
     virtual void rowEntered() = 0;
 };
 
@@ -30,8 +31,7 @@ struct Bookmark {
 // A binding on tblMain of one book file: a record source, a current row, moves and finds, and
 // a reposition signal raised synchronously after every change of the current row.
 //
-// Moves and finds return false when a bound control kept the store on its row; then nothing
-// moved and no reposition was raised. Malformed criteria and statements, and calls that need a
+// Moves and finds always complete. Malformed criteria and statements, and calls that need a
 // current row when there is none, raise StoreError and change nothing.
 class RecordStore : public QObject {
     Q_OBJECT
@@ -48,17 +48,17 @@ public:
     // for a file that is not a book.
     void openDatabase();
     // Opens the file if needed, selects the rows of the record source, makes the first current.
-    bool refresh();
+    void refresh();
 
-    bool moveFirst();
-    bool moveLast();
-    bool moveNext();
-    bool movePrevious();
+    void moveFirst();
+    void moveLast();
+    void moveNext();
+    void movePrevious();
 
-    bool findFirst(const QString &criterion);
-    bool findNext(const QString &criterion);
-    bool findPrevious(const QString &criterion);
-    bool findLast(const QString &criterion);
+    void findFirst(const QString &criterion);
+    void findNext(const QString &criterion);
+    void findPrevious(const QString &criterion);
+    void findLast(const QString &criterion);
     bool noMatch() const { return lastFindMatchedNothing; }
 
     bool eof() const { return members.empty() || position >= int(members.size()); }
@@ -68,18 +68,26 @@ public:
     int absolutePosition() const { return hasCurrentRow() ? position : -1; }
 
     Bookmark bookmark() const;
-    bool setBookmark(Bookmark mark);
+    void setBookmark(Bookmark mark);
     int recordCount() const { return int(members.size()); }
 
     // The current row's value of a field named in any letter case; Null stays distinct from
     // empty text.
     QVariant value(QStringView fieldName) const;
-    // Writes the current row's note; the reason, in the reader's words, when it failed.
+    // Writes the current row's note, after any notes still waiting from earlier failed writes.
+    // A note that cannot be written is kept in memory and waits; the reason, in the reader's
+    // words, is returned while any note waits.
     std::optional<QString> writeNote(const std::optional<QString> &note);
+    // Tries the waiting notes again, oldest first; the reason while any still waits.
+    std::optional<QString> writeWaitingNotes();
+    std::vector<UnsavedNote> unsavedNotes() const;
+    // Why notes cannot be written to the file as it was opened; nothing when they can.
+    std::optional<QString> readOnlyReason() const;
 
     const QStringList &sectionTitles() const;
 
     void bind(BoundControl *control) { controls.push_back(control); }
+    void unbind(BoundControl *control) { std::erase(controls, control); }
 
 signals:
     // unmatchedFind: raised by a find that matched nothing, which left the current row as it was.
@@ -87,8 +95,8 @@ signals:
 
 private:
     enum class Direction { Forward, Backward };
-    bool find(const QString &criterion, int from, Direction direction);
-    bool moveTo(int newPosition);
+    void find(const QString &criterion, int from, Direction direction);
+    void moveTo(int newPosition);
     int currentRow() const;
 
     QString fileName;

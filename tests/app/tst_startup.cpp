@@ -7,8 +7,11 @@
 #include "platform/SettingsFile.h"
 
 #include <QComboBox>
+#include <QDialog>
 #include <QDir>
 #include <QLineEdit>
+#include <QListWidget>
+#include <QSet>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QScreen>
@@ -29,6 +32,21 @@ void runSql(const QString &bookPath, const char *sql)
     if (sqlite3_exec(db, sql, nullptr, nullptr, &error) != SQLITE_OK)
         qFatal("%s", error);
     sqlite3_close(db);
+}
+
+QString noteInFile(const QString &bookPath, int id)
+{
+    sqlite3 *db = nullptr;
+    sqlite3_open_v2(bookPath.toUtf8().constData(), &db, SQLITE_OPEN_READONLY, nullptr);
+    sqlite3_stmt *statement = nullptr;
+    sqlite3_prepare_v2(db, "SELECT note FROM tblMain WHERE ID = ?1", -1, &statement, nullptr);
+    sqlite3_bind_int(statement, 1, id);
+    QString note;
+    if (sqlite3_step(statement) == SQLITE_ROW && sqlite3_column_type(statement, 0) != SQLITE_NULL)
+        note = QString::fromUtf8(reinterpret_cast<const char *>(sqlite3_column_text(statement, 0)));
+    sqlite3_finalize(statement);
+    sqlite3_close(db);
+    return note;
 }
 
 void writeSettingsFile(const QByteArray &content)
@@ -60,8 +78,9 @@ private slots:
     void sectionWithoutAPageNumber();
     void displaySettingsComposeThePageAgain();
     void noteIsWrittenWhenTheStoreMovesOn();
-    void noteThatCannotBeWrittenStaysInThePane();
-    void noteOnAReadOnlyBook();
+    void noteTheFileRefusesIsKeptAndWrittenLater();
+    void readOnlyBookKeepsEveryNoteAndTheReadingView();
+    void notesThatCannotBeSavedAnywhereAskBeforeEnding();
     void pendingNoteIsWrittenOnClose();
 
 private:
@@ -347,7 +366,7 @@ void tst_startup::noteIsWrittenWhenTheStoreMovesOn()
     QVERIFY(messages->shown.empty());
 }
 
-void tst_startup::noteThatCannotBeWrittenStaysInThePane()
+void tst_startup::noteTheFileRefusesIsKeptAndWrittenLater()
 {
     const QString book = test::buildFixtureBook(homeBook());
     window = start();
@@ -356,49 +375,114 @@ void tst_startup::noteThatCannotBeWrittenStaysInThePane()
     sqlite3_exec(otherProgram, "BEGIN EXCLUSIVE", nullptr, nullptr, nullptr);
 
     QTest::keyClicks(window->txtNote, "Precious");
-    messages->answer = MessageAnswer::Yes; // stay with the note
     clickNavigator("next");
+    QCOMPARE(window->datMain.value(u"ID").toInt(), 2); // the move is never held back
     QCOMPARE(messages->shown.size(), size_t(1));
-    QCOMPARE(messages->shown.front().text,
-             QStringLiteral("Your note could not be saved, because the book file is in use by another program.\r\n\r\n"
-                            "Stay on this section, with your note kept in the note pane?\r\n"
-                            "Choose No to move on without the changes to this note."));
-    QCOMPARE(messages->shown.front().icon, MessageIcon::Question);
-    QCOMPARE(window->datMain.value(u"ID").toInt(), 1);
-    QCOMPARE(window->txtNote->toPlainText(), QStringLiteral("Precious"));
-
-    // Once the other program lets go, the next move writes it.
-    sqlite3_exec(otherProgram, "ROLLBACK", nullptr, nullptr, nullptr);
-    clickNavigator("next");
-    QCOMPARE(window->datMain.value(u"ID").toInt(), 2);
+    QVERIFY(messages->shown.front().text.startsWith(
+        "Your notes cannot be saved in the book file now, because the book file is in use by another program."));
+    QCOMPARE(messages->shown.front().icon, MessageIcon::Information);
+    QTest::keyClicks(window->txtNote, "Second");
     clickNavigator("previous");
-    QCOMPARE(window->txtNote->toPlainText(), QStringLiteral("Precious"));
+    QCOMPARE(window->txtNote->toPlainText(), QStringLiteral("Precious")); // kept while it waits
+    QCOMPARE(messages->shown.size(), size_t(1));                           // told once only
 
-    // The reader may also choose to move on without the change.
-    sqlite3_exec(otherProgram, "BEGIN EXCLUSIVE", nullptr, nullptr, nullptr);
-    QTest::keyClicks(window->txtNote, " changed");
-    messages->answer = MessageAnswer::No;
-    clickNavigator("next");
-    QCOMPARE(window->datMain.value(u"ID").toInt(), 2);
+    // Once the other program lets go, the next note write takes the waiting ones along.
     sqlite3_exec(otherProgram, "ROLLBACK", nullptr, nullptr, nullptr);
     sqlite3_close(otherProgram);
-    clickNavigator("previous");
-    QCOMPARE(window->txtNote->toPlainText(), QStringLiteral("Precious"));
+    QTest::keyClick(window->txtNote, Qt::Key_End, Qt::ControlModifier);
+    QTest::keyClicks(window->txtNote, " and more");
+    clickNavigator("next");
+    QVERIFY(window->datMain.unsavedNotes().empty());
+    QCOMPARE(noteInFile(book, 1), QStringLiteral("Precious and more"));
+    QCOMPARE(noteInFile(book, 2), QStringLiteral("Second"));
 }
 
-void tst_startup::noteOnAReadOnlyBook()
+void tst_startup::readOnlyBookKeepsEveryNoteAndTheReadingView()
 {
-    const QString book = test::buildFixtureBook(homeBook());
+    QDir().mkpath(home->path() + "/kzrn");
+    const QString book = test::buildSampleBook(homeBook());
     test::ReadOnlyFile readOnly(book);
     if (!readOnly.ok())
         QSKIP("this file system cannot make the book read-only");
     window = start();
     QTest::keyClicks(window->txtNote, "Not lost");
-    clickNavigator("next");
+    // The reader learns it as the first note is typed, not at every key.
     QCOMPARE(messages->shown.size(), size_t(1));
-    QVERIFY(messages->shown.front().text.startsWith("Your note could not be saved, because the book file is read-only."));
-    QCOMPARE(window->txtNote->toPlainText(), QStringLiteral("Not lost"));
+    QVERIFY(messages->shown.front().text.contains("because the book file is read-only"));
+
+    // A page composition steps through its sections and shows them all.
+    QCOMPARE(window->txtMain->toPlainText().count("\n\n"), 6);
+
+    // The headers index walks the whole book and lists 500 different sections.
+    window->showHeaders();
+    auto *headers = window->findChild<QDialog *>("frmHeaders");
+    QVERIFY(headers);
+    auto *list = headers->findChild<QListWidget *>("lstAll");
+    QCOMPARE(list->count(), 500);
+    QSet<QString> distinct;
+    for (int i = 0; i < list->count(); ++i)
+        distinct << list->item(i)->text();
+    QCOMPARE(distinct.size(), 500);
+    headers->close();
+
+    // A query holds and counts its own results, and UnQuery brings the whole book back.
+    QTest::keyClick(window->txtNote, Qt::Key_End, Qt::ControlModifier);
+    QTest::keyClicks(window->txtNote, ", nor this");
+    QTest::mouseClick(window->cmdQuery[0], Qt::LeftButton);
+    auto *query = window->findChild<QDialog *>("frmQuery");
+    QVERIFY(query);
+    QTest::keyClicks(query->findChild<QLineEdit *>("txtQuery(0)"), "mercy");
+    QTest::mouseClick(query->findChild<QPushButton *>("cmdQuery(0)"), Qt::LeftButton);
+    QCOMPARE(window->datMain.recordCount(), 17);
+    QVERIFY(program.QueryActive);
+    QVERIFY(window->txtMain->toPlainText().contains("mercy", Qt::CaseInsensitive));
+    QTest::mouseClick(window->cmdQuery[1], Qt::LeftButton);
+    QCOMPARE(window->datMain.recordCount(), 1050);
     QCOMPARE(window->datMain.value(u"ID").toInt(), 1);
+    QCOMPARE(window->txtNote->toPlainText(), QStringLiteral("Not lost, nor this"));
+    QCOMPARE(messages->shown.size(), size_t(2)); // and the query's count
+    QVERIFY(messages->shown.back().text.contains("17"));
+
+    // At the end the notes go to a text file, and the reader is told where.
+    clickNavigator("next");
+    window->txtNote->insertPlainText(QStringLiteral("Ünïcode kept — Мир")); // as pasted
+    window->close();
+    QCOMPARE(messages->shown.size(), size_t(3));
+    const QString told = messages->shown.back().text;
+    QVERIFY(told.startsWith("2 notes could not be saved in the book file, because the book file is read-only."));
+    const QString folder = home->dataFolder() + "/kzrn";
+    const QStringList files = QDir(folder).entryList({"kzrn-unsaved-notes-*.txt"});
+    QCOMPARE(files.size(), 1);
+    QVERIFY(told.endsWith(folder + "/" + files.front()));
+    QFile saved(folder + "/" + files.front());
+    QVERIFY(saved.open(QIODevice::ReadOnly));
+    const QString text = QString::fromUtf8(saved.readAll());
+    QVERIFY(text.contains("\r\nSection ID 1, HOSEA, page 3:\r\nNot lost, nor this\r\n"));
+    QVERIFY2(text.contains("\r\nSection ID 2, 1:2, page 3:\r\nÜnïcode kept — Мир\r\n"), qPrintable(text));
+    QCOMPARE(noteInFile(book, 1), QString());
+}
+
+void tst_startup::notesThatCannotBeSavedAnywhereAskBeforeEnding()
+{
+    QDir().mkpath(home->path() + "/kzrn");
+    const QString book = test::buildFixtureBook(homeBook());
+    test::ReadOnlyFile readOnly(book);
+    if (!readOnly.ok())
+        QSKIP("this file system cannot make the book read-only");
+    // Where the recovery file should go stands a plain file, so no folder can be made there.
+    QDir().mkpath(home->dataFolder());
+    QFile blocker(home->dataFolder() + "/kzrn");
+    QVERIFY(blocker.open(QIODevice::WriteOnly));
+    blocker.close();
+
+    window = start();
+    QTest::keyClicks(window->txtNote, "Nowhere to go");
+    messages->answer = MessageAnswer::Yes; // keep the program open
+    QVERIFY(!window->close());
+    QVERIFY(messages->shown.back().text.contains("Keep Quillmere open"));
+    QCOMPARE(messages->shown.back().buttons, MessageButtons::YesNo);
+    messages->answer = MessageAnswer::No;
+    QVERIFY(window->close());
 }
 
 void tst_startup::pendingNoteIsWrittenOnClose()

@@ -13,15 +13,10 @@ namespace {
 
 // A bound control that only records what the store told it.
 struct RecordingControl final : BoundControl {
-    bool leavingRow() override
-    {
-        ++leaves;
-        return allowLeaving;
-    }
+    void leavingRow() override { ++leaves; }
     void rowEntered() override { ++entries; }
     int leaves = 0;
     int entries = 0;
-    bool allowLeaving = true;
 };
 
 int currentID(const RecordStore &store)
@@ -49,9 +44,8 @@ private slots:
     void textComparisonsFoldAccentedLetters();
     void nullStaysDistinctFromEmptyText();
     void boundControlsHearEveryMove();
-    void boundControlCanKeepTheRow();
     void noteWrittenThroughOneBindingIsReadThroughAnother();
-    void noteWriteFailsWhileAnotherProgramLocksTheFile();
+    void notesTheFileRefusesWaitAndAreWrittenLater();
     void filesThatAreNotBooks_data();
     void filesThatAreNotBooks();
 
@@ -69,7 +63,7 @@ void tst_recordstore::init()
     store = std::make_unique<RecordStore>();
     store->setDatabaseName(bookPath);
     store->setRecordSource(QStringLiteral("tblMain"));
-    QVERIFY(store->refresh());
+    store->refresh();
 }
 
 void tst_recordstore::refreshOpensAtTheFirstRow()
@@ -228,7 +222,7 @@ void tst_recordstore::emptyResult()
 {
     QSignalSpy moved(store.get(), &RecordStore::repositioned);
     store->setRecordSource(QStringLiteral("select * from tblMain where body like '*church*'"));
-    QVERIFY(store->refresh());
+    store->refresh();
     QCOMPARE(moved.count(), 1);
     QVERIFY(store->eof());
     QVERIFY(store->bof());
@@ -276,19 +270,6 @@ void tst_recordstore::boundControlsHearEveryMove()
     QCOMPARE(control.entries, 4);
 }
 
-void tst_recordstore::boundControlCanKeepTheRow()
-{
-    RecordingControl control;
-    store->bind(&control);
-    control.allowLeaving = false;
-    QSignalSpy moved(store.get(), &RecordStore::repositioned);
-    QVERIFY(!store->moveNext());
-    QVERIFY(!store->findLast(QStringLiteral("body like '*LORD*'")));
-    QCOMPARE(currentID(*store), 1);
-    QCOMPARE(moved.count(), 0);
-    QCOMPARE(control.entries, 0);
-}
-
 void tst_recordstore::noteWrittenThroughOneBindingIsReadThroughAnother()
 {
     RecordStore other;
@@ -315,21 +296,48 @@ void tst_recordstore::noteWrittenThroughOneBindingIsReadThroughAnother()
     sqlite3_close(db);
 }
 
-void tst_recordstore::noteWriteFailsWhileAnotherProgramLocksTheFile()
+static QString noteInFile(const QString &bookPath, int id)
+{
+    sqlite3 *db = nullptr;
+    sqlite3_open(bookPath.toUtf8().constData(), &db);
+    sqlite3_stmt *statement = nullptr;
+    sqlite3_prepare_v2(db, "SELECT note FROM tblMain WHERE ID = ?1", -1, &statement, nullptr);
+    sqlite3_bind_int(statement, 1, id);
+    QString note;
+    if (sqlite3_step(statement) == SQLITE_ROW && sqlite3_column_type(statement, 0) != SQLITE_NULL)
+        note = QString::fromUtf8(reinterpret_cast<const char *>(sqlite3_column_text(statement, 0)));
+    sqlite3_finalize(statement);
+    sqlite3_close(db);
+    return note;
+}
+
+void tst_recordstore::notesTheFileRefusesWaitAndAreWrittenLater()
 {
     sqlite3 *otherProgram = nullptr;
     QCOMPARE(sqlite3_open(bookPath.toUtf8().constData(), &otherProgram), SQLITE_OK);
     QCOMPARE(sqlite3_exec(otherProgram, "BEGIN EXCLUSIVE", nullptr, nullptr, nullptr), SQLITE_OK);
 
-    const auto problem = store->writeNote(QStringLiteral("kept"));
-    QVERIFY(problem);
-    QCOMPARE(*problem, QStringLiteral("the book file is in use by another program"));
-    QVERIFY(store->value(u"note").isNull());
+    store->findFirst(QStringLiteral("ID = 7"));
+    QCOMPARE(store->writeNote(QStringLiteral("first")), QStringLiteral("the book file is in use by another program"));
+    store->findFirst(QStringLiteral("ID = 3"));
+    QVERIFY(store->writeNote(QStringLiteral("second")));
+    store->findFirst(QStringLiteral("ID = 7"));
+    QCOMPARE(store->value(u"note").toString(), QStringLiteral("first")); // kept in memory
+    QVERIFY(store->writeNote(QStringLiteral("first, changed"))); // waits in its old place
+
+    const auto waiting = store->unsavedNotes();
+    QCOMPARE(waiting.size(), size_t(2));
+    QCOMPARE(waiting[0].ID, 7);
+    QCOMPARE(waiting[0].note, QStringLiteral("first, changed"));
+    QCOMPARE(waiting[1].ID, 3);
+    QCOMPARE(waiting[1].page, 3);
 
     sqlite3_exec(otherProgram, "ROLLBACK", nullptr, nullptr, nullptr);
     sqlite3_close(otherProgram);
-    QVERIFY(!store->writeNote(QStringLiteral("kept")));
-    QCOMPARE(store->value(u"note").toString(), QStringLiteral("kept"));
+    QVERIFY(!store->writeWaitingNotes());
+    QVERIFY(store->unsavedNotes().empty());
+    QCOMPARE(noteInFile(bookPath, 7), QStringLiteral("first, changed"));
+    QCOMPARE(noteInFile(bookPath, 3), QStringLiteral("second"));
 }
 
 void tst_recordstore::filesThatAreNotBooks_data()
