@@ -19,6 +19,7 @@
 #include "reader/frmHeaders.h"
 #include "search/SearchText.h"
 #include "search/frmQuery.h"
+#include "store/AccessConversion.h"
 #include "store/StoreError.h"
 
 #include <QCloseEvent>
@@ -319,6 +320,8 @@ bool frmMain::LoadDataBase()
     for (const QString &candidate : candidates) {
         if (!FileExists(candidate))
             continue;
+        if (isOldAccessFile(candidate) && !offerConversion(candidate))
+            return false;
         datMain.setDatabaseName(candidate);
         try {
             datMain.openDatabase();
@@ -334,6 +337,32 @@ bool frmMain::LoadDataBase()
     showMessage(QStringLiteral("Unable to find: kzrn.mdb\r\n\r\nPlease make sure it is in the same directory as this program."),
                 MessageIcon::Stop);
     return false;
+}
+
+// Asks whether to convert a book made on the old platform in place. False when the program
+// must end: the reader said No, or the conversion failed (the file is then as it was).
+bool frmMain::offerConversion(const QString &path)
+{
+    splash.reset();
+    const QFileInfo book(path);
+    const QString question =
+        QStringLiteral("The book file %1 is an Access database, the format of the old platform.\r\n\r\n"
+                       "Convert it to Quillmere's format now? Your notes are kept, and the original file "
+                       "stays beside it as %2.\r\n\r\nChoose No to end Quillmere without changing anything.")
+            .arg(QDir::toNativeSeparators(book.absoluteFilePath()), QFileInfo(keptOriginalPath(path)).fileName());
+    if (showMessage(question, MessageIcon::Question, MessageButtons::YesNo) != MessageAnswer::Yes)
+        return false;
+    std::optional<QString> problem;
+    {
+        BusyPointer busy;
+        problem = convertAccessBook(path, path);
+    }
+    if (problem) {
+        showMessage(*problem + QStringLiteral("\r\n\r\nThe book was not converted, and its file is as it was."),
+                    MessageIcon::Stop);
+        return false;
+    }
+    return true;
 }
 
 void frmMain::openBook()

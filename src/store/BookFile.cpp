@@ -1,9 +1,9 @@
 #include "BookFile.h"
 
+#include "AccessConversion.h"
 #include "FoldedText.h"
 #include "StoreError.h"
 
-#include <QFile>
 #include <QFileInfo>
 #include <algorithm>
 #include <cstring>
@@ -56,15 +56,6 @@ QString writeFailureReason(sqlite3 *db, int code)
         return QStringLiteral("the book file could not be written (%1)")
             .arg(QString::fromUtf8(sqlite3_errmsg(db)));
     }
-}
-
-bool isOldAccessFile(const QString &path)
-{
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly))
-        return false;
-    const QByteArray head = file.read(19).mid(4);
-    return head == "Standard Jet DB" || head == "Standard ACE DB";
 }
 
 std::map<QString, std::weak_ptr<BookFile>> &openFiles()
