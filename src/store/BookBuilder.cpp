@@ -184,6 +184,22 @@ std::optional<QString> buildBook(const QString &sectionsPath, const QString &tit
     return writeBook(sections, titles, outputPath);
 }
 
+int notesInBook(const QString &path)
+{
+    sqlite3 *db = nullptr;
+    int count = 0;
+    if (sqlite3_open_v2(QFile::encodeName(path).constData(), &db, SQLITE_OPEN_READONLY, nullptr) == SQLITE_OK) {
+        sqlite3_stmt *statement = nullptr;
+        if (sqlite3_prepare_v2(db, "SELECT count(*) FROM tblMain WHERE note IS NOT NULL AND note <> ''", -1,
+                               &statement, nullptr) == SQLITE_OK
+            && sqlite3_step(statement) == SQLITE_ROW)
+            count = sqlite3_column_int(statement, 0);
+        sqlite3_finalize(statement);
+    }
+    sqlite3_close(db);
+    return count;
+}
+
 std::optional<QString> writeBook(const std::vector<Section> &sections, const QStringList &titles,
                                  const QString &outputPath)
 {

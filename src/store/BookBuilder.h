@@ -16,6 +16,10 @@ struct Section;
 std::optional<QString> buildBook(const QString &sectionsPath, const QString &titlesPath,
                                  const QString &outputPath);
 
+// How many sections of the book file at the path carry a note; 0 for a file that is missing or
+// is no book.
+int notesInBook(const QString &path);
+
 // Writes a book file of the given sections (in any order: the book keeps them in ID order) and
 // division titles. It is written beside outputPath and renamed onto it at the end, so a failure
 // leaves no output file behind and an existing one as it was. Returns the reason, naming
