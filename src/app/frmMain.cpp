@@ -174,6 +174,9 @@ void frmMain::buildControls()
     hsbMain->setTracking(false);
     connect(hsbMain, &QScrollBar::valueChanged, this, &frmMain::hsbMainChange);
     connect(hsbMain, &QScrollBar::sliderMoved, this, &frmMain::hsbMainScroll);
+    // The reader may move by page from the keyboard too: arrows and Page Up/Down.
+    hsbMain->setFocusPolicy(Qt::StrongFocus);
+    hsbMain->installEventFilter(this);
 
     famQuery = frame(client, "famQuery", QStringLiteral("Query"));
     cmdQuery[0] = placedButton(famQuery, controlName("cmdQuery", 0), QStringLiteral("&Query"), 130, 255, 855, 330);
@@ -191,6 +194,8 @@ void frmMain::buildControls()
     cmdLocate->setFocusPolicy(Qt::NoFocus);
     cmdLocate->setAttribute(Qt::WA_TransparentForMouseEvents);
     cmdLocate->hide();
+    // A drag let go where it began changes nothing, but its page label must still go.
+    connect(hsbMain, &QScrollBar::sliderReleased, cmdLocate, &QWidget::hide);
 
     cmdBar->setMouseTracking(true);
     cmdBar->installEventFilter(this);
@@ -605,6 +610,16 @@ void frmMain::placeReadingParts()
 
 bool frmMain::eventFilter(QObject *watched, QEvent *event)
 {
+    if (watched == hsbMain && event->type() == QEvent::KeyPress) {
+        // Page Down goes on and Page Up back, as a scroll bar has them; Left and Right follow
+        // the bar's direction, which a scroll bar has the other way round.
+        const int key = static_cast<QKeyEvent *>(event)->key();
+        if (key == Qt::Key_Left || key == Qt::Key_Right) {
+            hsbMain->triggerAction(key == Qt::Key_Left ? QAbstractSlider::SliderSingleStepSub
+                                                       : QAbstractSlider::SliderSingleStepAdd);
+            return true;
+        }
+    }
     if (watched == txtFind && event->type() == QEvent::KeyPress)
         txtFindKeyDown(static_cast<QKeyEvent *>(event));
     else if (watched == cmdBar && event->type() == QEvent::MouseMove)
