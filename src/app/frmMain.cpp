@@ -8,6 +8,8 @@
 #include "notes/frmAddBookMark.h"
 #include "notes/frmBookMark.h"
 #include "notes/frmNoteSearch.h"
+#include "options/DisplayOptions.h"
+#include "options/frmoptions.h"
 #include "output/CopyText.h"
 #include "output/PageOutput.h"
 #include "output/PrintText.h"
@@ -251,14 +253,18 @@ void frmMain::buildMenus()
         const QKeySequence keys(Qt::SHIFT | (i == 10 ? Qt::Key_F11 : Qt::Key(Qt::Key_F1 + i - 1)));
         mnuPara[i] = entry(sections, controlName("mnuPara", i), QString::number(i), keys);
         mnuPara[i]->setCheckable(true);
+        connect(mnuPara[i], &QAction::triggered, this, [this, i] { mnuParaClick(i); });
     }
     QMenu *fontSize = view->addMenu(QStringLiteral("&Font Size"));
     mnuView[5] = fontSize->menuAction();
     mnuView[5]->setObjectName(controlName("mnuView", 5));
     const QString fontCaptions[] = {QStringLiteral("&Small"), QStringLiteral("&Medium"), QStringLiteral("&Large"),
                                     QStringLiteral("&Extra Large"), QStringLiteral("&Really too large")};
-    for (int i = 0; i < 5; ++i)
+    for (int i = 0; i < 5; ++i) {
         mnuFont[i] = entry(fontSize, controlName("mnuFont", i), fontCaptions[i]);
+        mnuFont[i]->setCheckable(true);
+        connect(mnuFont[i], &QAction::triggered, this, [this, i] { mnuFontClick(i); });
+    }
 
     QMenu *tools = addMenu(3, QStringLiteral("&Tools"));
     mnuTools[0] = nullptr;
@@ -685,9 +691,37 @@ void frmMain::mnuViewClick(int index)
     }
 }
 
+// The check marks are the program's: whatever a click did to them, exactly the chosen entry
+// keeps one.
+void frmMain::mnuParaClick(int count)
+{
+    for (int i = 1; i <= 10; ++i)
+        mnuPara[i]->setChecked(false);
+    program.DisplaySettings.ParagraphsPerPage = int16_t(count);
+    mnuPara[count]->setChecked(true);
+    ApplyDisplaySettings();
+}
+
+void frmMain::mnuFontClick(int index)
+{
+    for (QAction *size : mnuFont)
+        size->setChecked(false);
+    program.DisplaySettings.FontSize = FontSizeChoices[size_t(index)];
+    mnuFont[index]->setChecked(true);
+    ApplyDisplaySettings();
+}
+
 void frmMain::mnuToolsClick(int index)
 {
-    if (index == 3) {
+    if (index == 1) {
+        openOnce<frmoptions>([this] {
+            return new frmoptions(program.DisplaySettings, [this] {
+                ApplyDisplaySettings();
+                for (int i = 1; i <= 10; ++i)
+                    mnuPara[i]->setChecked(i == program.DisplaySettings.ParagraphsPerPage);
+            }, this);
+        });
+    } else if (index == 3) {
         if (!mnuView[2]->isChecked())
             mnuViewClick(2);
         openOnce<frmNoteSearch>([this] { return new frmNoteSearch(*this); });

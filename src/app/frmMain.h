@@ -106,6 +106,8 @@ private:
     void mnuFileClick(int index);
     void mnuEditClick();
     void mnuViewClick(int index);
+    void mnuParaClick(int count);
+    void mnuFontClick(int index);
     void mnuToolsClick(int index);
     void cmdFindClick(int index);
     void selectOnPage(qsizetype start, qsizetype length);
