@@ -1,5 +1,6 @@
 #include "PrintText.h"
 
+#include "platform/BusyPointer.h"
 #include "platform/CommonDialog.h"
 
 #include <QPaintDevice>
@@ -110,6 +111,7 @@ PrintJob::~PrintJob()
 
 bool PrintJob::PrintText(const QString &text)
 {
+    BusyPointer busy;
     if (!started) {
         started = painter.begin(&printer);
         if (!started)
