@@ -8,6 +8,13 @@
 #include "notes/frmAddBookMark.h"
 #include "notes/frmBookMark.h"
 #include "notes/frmNoteSearch.h"
+#include "options/DisplayOptions.h"
+#include "options/frmoptions.h"
+#include "output/CopyText.h"
+#include "output/PageOutput.h"
+#include "output/PrintText.h"
+#include "output/SaveText.h"
+#include "output/frmTempWindow.h"
 #include "platform/BusyPointer.h"
 #include "platform/Controls.h"
 #include "platform/FileExists.h"
@@ -74,9 +81,18 @@ QGroupBox *frame(QWidget *parent, const char *name, const QString &caption)
     return box;
 }
 
-QColor colourOf(uint32_t value)
+bool isModifierOnly(const QKeyEvent *event)
 {
-    return QColor(int(value & 0xFF), int((value >> 8) & 0xFF), int((value >> 16) & 0xFF));
+    switch (event->key()) {
+    case Qt::Key_Shift:
+    case Qt::Key_Control:
+    case Qt::Key_Alt:
+    case Qt::Key_AltGr:
+    case Qt::Key_Meta:
+        return true;
+    default:
+        return false;
+    }
 }
 
 // Sets a geometry in layout units, keeping the old size where the new one would be negative,
@@ -223,10 +239,12 @@ void frmMain::buildMenus()
                                      QKeySequence(Qt::CTRL | Qt::Key_X)};
     for (int i = 0; i < 5; ++i)
         mnuFile[i] = entry(file, controlName("mnuFile", i), fileCaptions[i], fileKeys[i]);
-    connect(mnuFile[4], &QAction::triggered, this, &QWidget::close);
+    for (int i : {0, 2, 4})
+        connect(mnuFile[i], &QAction::triggered, this, [this, i] { mnuFileClick(i); });
 
     mnuEdit[0] = entry(addMenu(1, QStringLiteral("&Edit")), controlName("mnuEdit", 0), QStringLiteral("&Copy"),
                        QKeySequence(Qt::CTRL | Qt::Key_C));
+    connect(mnuEdit[0], &QAction::triggered, this, &frmMain::mnuEditClick);
 
     QMenu *view = addMenu(2, QStringLiteral("&View"));
     mnuView[0] = entry(view, controlName("mnuView", 0), QStringLiteral("&This text in new window..."),
@@ -245,14 +263,18 @@ void frmMain::buildMenus()
         const QKeySequence keys(Qt::SHIFT | (i == 10 ? Qt::Key_F11 : Qt::Key(Qt::Key_F1 + i - 1)));
         mnuPara[i] = entry(sections, controlName("mnuPara", i), QString::number(i), keys);
         mnuPara[i]->setCheckable(true);
+        connect(mnuPara[i], &QAction::triggered, this, [this, i] { mnuParaClick(i); });
     }
     QMenu *fontSize = view->addMenu(QStringLiteral("&Font Size"));
     mnuView[5] = fontSize->menuAction();
     mnuView[5]->setObjectName(controlName("mnuView", 5));
     const QString fontCaptions[] = {QStringLiteral("&Small"), QStringLiteral("&Medium"), QStringLiteral("&Large"),
                                     QStringLiteral("&Extra Large"), QStringLiteral("&Really too large")};
-    for (int i = 0; i < 5; ++i)
+    for (int i = 0; i < 5; ++i) {
         mnuFont[i] = entry(fontSize, controlName("mnuFont", i), fontCaptions[i]);
+        mnuFont[i]->setCheckable(true);
+        connect(mnuFont[i], &QAction::triggered, this, [this, i] { mnuFontClick(i); });
+    }
 
     QMenu *tools = addMenu(3, QStringLiteral("&Tools"));
     mnuTools[0] = nullptr;
@@ -506,6 +528,10 @@ void frmMain::txtFindKeyDown(QKeyEvent *event)
 {
     if (event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter)
         cmdFindClick(0);
+    // Holding Ctrl for Ctrl+C, or a menu's Alt key, is no typing: the page's selection stays
+    // for the copy.
+    if (isModifierOnly(event))
+        return;
     QTextCursor caret = txtMain->textCursor();
     caret.setPosition(caret.selectionStart());
     txtMain->setTextCursor(caret);
@@ -661,9 +687,46 @@ void frmMain::cmdBarMouseUp(QMouseEvent *event)
     txtNote->setFocus();
 }
 
+void frmMain::mnuFileClick(int index)
+{
+    if (index == 0) {
+        cdlPrint.CancelError = true;
+        try {
+            cdlPrint.ShowPrinter();
+            const QString page = datMain.hasCurrentRow() ? datMain.value(u"page").toString() : QString();
+            PrintText(cdlPrint, printedPageText(txtMain->toPlainText(), page));
+        } catch (const DialogCancelled &) {
+        }
+        cdlPrint.CancelError = false;
+    } else if (index == 2) {
+        ExportText();
+    } else if (index == 4) {
+        close();
+    }
+}
+
+void frmMain::ExportText()
+{
+    saveTextFile(cdlPrint, QStringLiteral("Save current page as text"),
+                 exportedPageText(windowTitle(), txtMain->toPlainText(), txtNote->toPlainText()));
+}
+
+void frmMain::mnuEditClick()
+{
+    if (!copySelectedText(*txtMain))
+        showMessage(QStringLiteral("Please highlight some text first"));
+}
+
 void frmMain::mnuViewClick(int index)
 {
-    if (index == 1) {
+    if (index == 0) {
+        // Every opening shows the page now on show, in place of any copy still open.
+        for (frmTempWindow *open : findChildren<frmTempWindow *>(Qt::FindDirectChildrenOnly)) {
+            open->close();
+            delete open;
+        }
+        (new frmTempWindow(program.DisplaySettings, txtMain->toPlainText(), this))->show();
+    } else if (index == 1) {
         showHeaders();
     } else if (index == 2) {
         bool &viewNote = program.DisplaySettings.ViewNote;
@@ -673,9 +736,37 @@ void frmMain::mnuViewClick(int index)
     }
 }
 
+// The check marks are the program's: whatever a click did to them, exactly the chosen entry
+// keeps one.
+void frmMain::mnuParaClick(int count)
+{
+    for (int i = 1; i <= 10; ++i)
+        mnuPara[i]->setChecked(false);
+    program.DisplaySettings.ParagraphsPerPage = int16_t(count);
+    mnuPara[count]->setChecked(true);
+    ApplyDisplaySettings();
+}
+
+void frmMain::mnuFontClick(int index)
+{
+    for (QAction *size : mnuFont)
+        size->setChecked(false);
+    program.DisplaySettings.FontSize = FontSizeChoices[size_t(index)];
+    mnuFont[index]->setChecked(true);
+    ApplyDisplaySettings();
+}
+
 void frmMain::mnuToolsClick(int index)
 {
-    if (index == 3) {
+    if (index == 1) {
+        openOnce<frmoptions>([this] {
+            return new frmoptions(program.DisplaySettings, [this] {
+                ApplyDisplaySettings();
+                for (int i = 1; i <= 10; ++i)
+                    mnuPara[i]->setChecked(i == program.DisplaySettings.ParagraphsPerPage);
+            }, this);
+        });
+    } else if (index == 3) {
         if (!mnuView[2]->isChecked())
             mnuViewClick(2);
         openOnce<frmNoteSearch>([this] { return new frmNoteSearch(*this); });

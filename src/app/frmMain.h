@@ -1,5 +1,6 @@
 #pragma once
 
+#include "platform/CommonDialog.h"
 #include "store/RecordStore.h"
 
 #include <QMainWindow>
@@ -53,8 +54,10 @@ public:
     void showHeaders();
     void openQuery();
     void CreateMenu();
+    void ExportText();
 
     RecordStore datMain;
+    CommonDialog cdlPrint; // the print and save dialog, which the Feast wizard shares
 
     QGroupBox *famReading;
     QPlainTextEdit *txtMain;
@@ -102,7 +105,11 @@ private:
     void hsbMainChange(int value);
     void hsbMainScroll(int value);
     void cmbGotoClick();
+    void mnuFileClick(int index);
+    void mnuEditClick();
     void mnuViewClick(int index);
+    void mnuParaClick(int count);
+    void mnuFontClick(int index);
     void mnuToolsClick(int index);
     void cmdFindClick(int index);
     void selectOnPage(qsizetype start, qsizetype length);

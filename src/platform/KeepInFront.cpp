@@ -10,10 +10,12 @@ namespace {
 
 const char *const KeptInFront = "quillKeptInFront";
 
-bool anotherProgramWindowBecameActive(const QWidget *window)
+bool anotherProgramWindowBecameActive(const QWidget *window, KeptInFrontWindows keptInFront)
 {
     const QWidget *active = QApplication::activeWindow();
-    if (!active || active == window || window->isActiveWindow() || active->property(KeptInFront).toBool())
+    if (!active || active == window || window->isActiveWindow())
+        return false;
+    if (keptInFront == KeptInFrontWindows::Ignored && active->property(KeptInFront).toBool())
         return false;
     for (const QWidget *owner = active->parentWidget(); owner; owner = owner->parentWidget()) {
         if (owner == window)
@@ -24,15 +26,15 @@ bool anotherProgramWindowBecameActive(const QWidget *window)
 
 class ActivationWatcher final : public QObject {
 public:
-    ActivationWatcher(QWidget *window, std::function<void()> action)
-        : QObject(window), window(window), action(std::move(action))
+    ActivationWatcher(QWidget *window, std::function<void()> action, KeptInFrontWindows keptInFront)
+        : QObject(window), window(window), action(std::move(action)), keptInFront(keptInFront)
     {
         window->installEventFilter(this);
     }
 
     bool eventFilter(QObject *watched, QEvent *event) override
     {
-        if (watched == window && event->type() == QEvent::ActivationChange && anotherProgramWindowBecameActive(window))
+        if (watched == window && event->type() == QEvent::ActivationChange && anotherProgramWindowBecameActive(window, keptInFront))
             action();
         return false;
     }
@@ -40,13 +42,14 @@ public:
 private:
     QWidget *window;
     std::function<void()> action;
+    KeptInFrontWindows keptInFront;
 };
 
 } // namespace
 
-void whenAnotherWindowIsActivated(QWidget *window, std::function<void()> action)
+void whenAnotherWindowIsActivated(QWidget *window, std::function<void()> action, KeptInFrontWindows keptInFront)
 {
-    new ActivationWatcher(window, std::move(action));
+    new ActivationWatcher(window, std::move(action), keptInFront);
 }
 
 void keepInFront(QWidget *window)
