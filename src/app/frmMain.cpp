@@ -74,11 +74,6 @@ QGroupBox *frame(QWidget *parent, const char *name, const QString &caption)
     return box;
 }
 
-QColor colourOf(uint32_t value)
-{
-    return QColor(int(value & 0xFF), int((value >> 8) & 0xFF), int((value >> 16) & 0xFF));
-}
-
 // Sets a geometry in layout units, keeping the old size where the new one would be negative,
 // as a window system refuses such a size.
 void placeReadingPart(QWidget *widget, const QRectF &units)
@@ -638,7 +633,7 @@ void frmMain::mnuToolsClick(int index)
     } else if (index == 4) {
         openOnce<frmGoto>([this] { return new frmGoto(datMain, this); });
     } else if (index == 6) {
-        openOnce<frmFeast>([this] { return new frmFeast(datMain.databaseName(), program, this); });
+        openOnce<frmFeast>([this] { return new frmFeast(datMain.databaseName(), program, cdlPrint, this); });
     }
 }
 

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "platform/CommonDialog.h"
 #include "store/RecordStore.h"
 
 #include <QMainWindow>
@@ -54,6 +55,7 @@ public:
     void CreateMenu();
 
     RecordStore datMain;
+    CommonDialog cdlPrint;
 
     QGroupBox *famReading;
     QPlainTextEdit *txtMain;

@@ -4,12 +4,16 @@
 #include "app/ProgramState.h"
 #include "app/Settings.h"
 #include "frmFeastSelect.h"
+#include "output/PrintText.h"
+#include "output/SaveText.h"
 #include "platform/BusyPointer.h"
+#include "platform/CommonDialog.h"
 #include "platform/Controls.h"
 #include "platform/MessageBox.h"
 #include "platform/Today.h"
 
 #include <QComboBox>
+#include <QFileInfo>
 #include <QGroupBox>
 #include <QKeyEvent>
 #include <QLabel>
@@ -61,9 +65,9 @@ void addPrompt(QGroupBox *frame, double left, const QString &text)
 
 } // namespace
 
-frmFeast::frmFeast(const QString &databaseName, ProgramState &state, QWidget *owner)
+frmFeast::frmFeast(const QString &databaseName, ProgramState &state, CommonDialog &cdlPrint, QWidget *owner)
     : QDialog(owner, Qt::Dialog | Qt::MSWindowsFixedSizeDialogHint | Qt::WindowTitleHint | Qt::WindowCloseButtonHint),
-      state(state)
+      state(state), cdlPrint(cdlPrint)
 {
     setUpDialog(this, QStringLiteral("frmFeast"), QStringLiteral("19-Day Feast Preparation Wizard"), 4365, 2310);
     lblStep = stepLabel(this, QStringLiteral("lblStep"), QStringLiteral("Step"), 210);
@@ -123,9 +127,11 @@ void frmFeast::buildSteps()
               QStringLiteral("How would you like to output the Writings you chose? SAVE TO DISK is strongly "
                              "recommended as it gives you more control."));
     const QString outputCaptions[] = {QStringLiteral("&Print"), QStringLiteral("&Save to Disk")};
-    for (int i = 0; i < 2; ++i)
+    for (int i = 0; i < 2; ++i) {
         cmdOutput[size_t(i)] = placedButton(famFeast[4], controlName("cmdOutput", i), outputCaptions[i],
                                             i == 0 ? PreviousLeft : NextLeft, 1050, ButtonWidth, ButtonHeight);
+        connect(cmdOutput[size_t(i)], &QPushButton::clicked, this, [this, i] { cmdOutputClick(i); });
+    }
 
     // Next k sits on step k + 1; Previous k on step k + 2.
     for (int i = 0; i < 4; ++i) {
@@ -222,6 +228,43 @@ bool frmFeast::FindFeastWrittings()
                == MessageAnswer::No)
         return false;
     return true;
+}
+
+void frmFeast::cmdOutputClick(int index)
+{
+    if (index == 0) {
+        printWritings();
+        return;
+    }
+    savetofile();
+    close();
+}
+
+void frmFeast::printWritings()
+{
+    cdlPrint.CancelError = true;
+    try {
+        cdlPrint.ShowPrinter();
+        BusyPointer busy;
+        // One job, so that writings printed to a file all end up in it; each writing is a
+        // printout of its own.
+        PrintJob job(cdlPrint);
+        for (const QString &writing : state.FeastWritings) {
+            if (!job.PrintText(writing))
+                break;
+        }
+    } catch (const DialogCancelled &) {
+    }
+    cdlPrint.CancelError = false;
+}
+
+void frmFeast::savetofile()
+{
+    const auto saved = saveTextFile(cdlPrint, QStringLiteral("Save Feast Writings"), feastFileText(state.FeastWritings));
+    if (saved)
+        showMessage(QStringLiteral("Done. Now exit this program and go to your copy of Microsoft Word, or Lotus Word "
+                                   "Pro, or WordPerfect etc. and load the file: \r\n\r\n")
+                    + QFileInfo(*saved).absoluteFilePath() + QStringLiteral(" to edit it."));
 }
 
 void frmFeast::keyPressEvent(QKeyEvent *event)

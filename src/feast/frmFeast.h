@@ -16,6 +16,7 @@ class QPushButton;
 namespace quill {
 
 struct ProgramState;
+class CommonDialog;
 class frmFeastSelect;
 
 constexpr int FeastStepCount = 5;
@@ -27,7 +28,8 @@ class frmFeast final : public QDialog {
     Q_OBJECT
 
 public:
-    frmFeast(const QString &databaseName, ProgramState &state, QWidget *owner);
+    // cdlPrint is the program's one print and save dialog, which keeps the reader's choices.
+    frmFeast(const QString &databaseName, ProgramState &state, CommonDialog &cdlPrint, QWidget *owner);
 
     void SetStep();
     bool FindFeastWrittings();
@@ -55,8 +57,12 @@ private:
     void cmdNextClick(int index);
     void cmdPreviousClick(int index);
     void goToStep(int step);
+    void cmdOutputClick(int index);
+    void printWritings();
+    void savetofile();
 
     ProgramState &state;
+    CommonDialog &cdlPrint;
     QPointer<frmFeastSelect> selection;
 };
 

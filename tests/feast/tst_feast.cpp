@@ -76,8 +76,13 @@ private slots:
     void okWithNothingSelected();
     void cancelAndTitleBarClose();
     void mainWindowQueryAndNoteAreUntouched();
+    void saveWritesTheWritingsWithMarkers();
+    void saveThatWritesNothingStillClosesTheWizard_data();
+    void saveThatWritesNothingStillClosesTheWizard();
+    void printMakesOnePrintoutAWriting();
 
 private:
+    frmFeast *wizardOnStepFive(const QString &community);
     void startOnTheSampleBook();
     frmFeast *openWizard();
     frmFeastSelect *searchFor(frmFeast *wizard, const QString &theme);
@@ -402,7 +407,8 @@ void tst_feast::selectionCutsAt500Lines()
         QCOMPARE(buildBook(source.fileName(), titlesPath, book), std::nullopt);
 
         // The wizard needs only the book's file name, not the main window.
-        auto *wizard = new frmFeast(book, program, nullptr);
+        CommonDialog cdlPrint;
+        auto *wizard = new frmFeast(book, program, cdlPrint, nullptr);
         wizard->show();
         frmFeastSelect *selection = searchFor(wizard, "unity");
         QVERIFY(selection);
@@ -516,6 +522,124 @@ void tst_feast::mainWindowQueryAndNoteAreUntouched()
     QCOMPARE(currentID(), section);
     QCOMPARE(window()->txtNote->toPlainText(), note);
     QVERIFY(program.QueryActive);
+}
+
+// The wizard on step 5 with the writings of lines 3 and 1 of "mercy", chosen by clicks.
+frmFeast *tst_feast::wizardOnStepFive(const QString &community)
+{
+    frmFeast *wizard = openWizard();
+    wizard->txtCommunityName->setPlainText(community);
+    frmFeastSelect *selection = searchFor(wizard, "mercy");
+    if (!selection)
+        return nullptr;
+    for (const int line : {2, 0})
+        QTest::mouseClick(selection->lstFeast->viewport(), Qt::LeftButton, {},
+                          selection->lstFeast->visualItemRect(selection->lstFeast->item(line)).center());
+    click(selection->cmdFeastSelect[1]);
+    messages().shown.clear();
+    return stepOnShow(wizard) == 5 ? wizard : nullptr;
+}
+
+void tst_feast::saveWritesTheWritingsWithMarkers()
+{
+    test::DialogRecorder dialogs;
+    frmFeast *wizard = wizardOnStepFive(QStringLiteral("Assembl\u00e9e of\nLindenvale"));
+    QVERIFY(wizard);
+    const QString path = running->home.path() + QStringLiteral("/writings.txt");
+    dialogs.saveAs(path);
+    QPointer<frmFeast> watched(wizard);
+    click(wizard->cmdOutput[1]);
+
+    QCOMPARE(dialogs.shown.size(), size_t(1));
+    QCOMPARE(dialogs.shown[0].kind, DialogKind::Save);
+    QCOMPARE(dialogs.shown[0].properties.DialogTitle, QStringLiteral("Save Feast Writings"));
+    QCOMPARE(dialogs.shown[0].properties.Filter, QStringLiteral("Text File (*.txt)|*.txt"));
+    QCOMPARE(dialogs.shown[0].properties.InitDir, QStringLiteral("c:\\"));
+    QFile saved(path);
+    QVERIFY(saved.open(QIODevice::ReadOnly));
+    const QByteArray heading = "Assembl\xe9" "e of\r\nLindenvale  -  The Feast of Splendor (March 21)\r\n\r\n";
+    const QByteArray marker =
+        "\r\n\r\n---------INSERT PAGE BEARK HERE (HIGHLIGHT THIS LINE AND PRESS CTRL+ENTER)---------\r\n\r\n";
+    QCOMPARE(saved.readAll(), heading + "2:1  For I desired mercy, and not sacrifice.\r\n\r\nQuillmere p.3" + marker
+                                  + heading + "24:1  Execute true judgment, and shew mercy.\r\n\r\nQuillmere p.12"
+                                  + marker);
+    QCOMPARE(messages().texts(),
+             QStringList{"Done. Now exit this program and go to your copy of Microsoft Word, or Lotus Word Pro, or "
+                         "WordPerfect etc. and load the file: \r\n\r\n"
+                         + path + " to edit it."});
+    QTRY_VERIFY(!watched);
+    QVERIFY(!window()->cdlPrint.CancelError);
+}
+
+void tst_feast::saveThatWritesNothingStillClosesTheWizard_data()
+{
+    QTest::addColumn<bool>("cancelled");
+    QTest::newRow("dialog cancelled") << true;
+    QTest::newRow("overwrite declined") << false;
+}
+
+void tst_feast::saveThatWritesNothingStillClosesTheWizard()
+{
+    QFETCH(bool, cancelled);
+    test::DialogRecorder dialogs;
+    frmFeast *wizard = wizardOnStepFive(QStringLiteral("Assembly"));
+    QVERIFY(wizard);
+    const QString path = running->home.path() + QStringLiteral("/kept.txt");
+    QFile kept(path);
+    QVERIFY(kept.open(QIODevice::WriteOnly));
+    kept.write("kept");
+    kept.close();
+    if (cancelled)
+        dialogs.cancel();
+    else
+        dialogs.saveAs(path);
+    messages().answer = MessageAnswer::No;
+    QPointer<frmFeast> watched(wizard);
+    click(wizard->cmdOutput[1]);
+
+    QCOMPARE(messages().texts(), cancelled ? QStringList() : QStringList{"File Exists. Overwrite it?"});
+    QVERIFY(kept.open(QIODevice::ReadOnly));
+    QCOMPARE(kept.readAll(), QByteArray("kept"));
+    QTRY_VERIFY(!watched);
+    QVERIFY(!window()->cdlPrint.CancelError);
+}
+
+void tst_feast::printMakesOnePrintoutAWriting()
+{
+    test::DialogRecorder dialogs;
+    frmFeast *wizard = wizardOnStepFive(QStringLiteral("Assembly of Lindenvale"));
+    QVERIFY(wizard);
+    const QString pdf = running->home.path() + QStringLiteral("/writings.pdf");
+    dialogs.printToPdf(pdf);
+    click(wizard->cmdOutput[0]);
+
+    QCOMPARE(dialogs.shown.size(), size_t(1));
+    QCOMPARE(dialogs.shown[0].kind, DialogKind::Print);
+    QVERIFY(dialogs.shown[0].properties.CancelError);
+    QVERIFY(!window()->cdlPrint.CancelError);
+    QVERIFY(messages().shown.empty());
+    QVERIFY(wizard->isVisible());
+    QCOMPARE(stepOnShow(wizard), 5);
+    const auto printed = test::pdfText(pdf);
+    if (!printed)
+        QSKIP("pdftotext (poppler-utils) is not installed: the printed text is not checked");
+    // pdftotext gives a run of blanks as one.
+    QStringList pages;
+    for (const QString &page : printed->split(u'\f', Qt::SkipEmptyParts))
+        pages << page.simplified();
+    QCOMPARE(pages,
+             (QStringList{"Assembly of Lindenvale - The Feast of Splendor (March 21) 2:1 For I desired mercy, and not "
+                          "sacrifice. Quillmere p.3",
+                          "Assembly of Lindenvale - The Feast of Splendor (March 21) 24:1 Execute true judgment, and "
+                          "shew mercy. Quillmere p.12"}));
+
+    // Cancelling the print dialog prints nothing and says nothing.
+    QFile::remove(pdf);
+    dialogs.cancel();
+    click(wizard->cmdOutput[0]);
+    QVERIFY(!QFile::exists(pdf));
+    QVERIFY(messages().shown.empty());
+    QVERIFY(!window()->cdlPrint.CancelError);
 }
 
 QUILL_TEST_MAIN(tst_feast)
