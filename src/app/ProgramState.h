@@ -36,6 +36,7 @@ struct ProgramState {
     std::array<QString, BookmarkSlotCount> BookmarkID;
 
     std::array<QString, QueryTermCount> QueryTerms; // the query dialog's boxes, kept for the run
+    QStringList FeastWritings; // the writings last chosen for a Feast, in the order of their list
 
     QStringList FeastNames;    // month n of the calendar at n - 1
     QStringList FeastDates;    // the date month n begins, at n - 1

@@ -128,6 +128,16 @@ void SaveSettings()
     QCoreApplication::processEvents();
 }
 
+void SaveCommunityName(const QString &name)
+{
+    // A file that is there but cannot be read is not replaced by one that holds this key only.
+    SettingsFile file(settingsFilePath());
+    if (!file.load())
+        return;
+    file.setValue(Group, "CommunityName", name);
+    file.save();
+}
+
 QStringList databaseCandidates(const QString &homeFolder, const QString &dataFolder, const QString &currentFolder)
 {
     const QString inKzrn = QStringLiteral("kzrn/kzrn.mdb");

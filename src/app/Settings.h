@@ -21,6 +21,8 @@ QString settingsFilePath();
 
 void LoadSettings();
 void SaveSettings();
+// Writes the community name alone, at once, leaving every other key as it is.
+void SaveCommunityName(const QString &name);
 
 // The ten places, in order, where the book file is looked for.
 QStringList databaseCandidates(const QString &homeFolder, const QString &dataFolder, const QString &currentFolder);

@@ -3,6 +3,7 @@
 #include "Settings.h"
 #include "frmAbout.h"
 #include "frmSplash.h"
+#include "feast/frmFeast.h"
 #include "notes/Bookmarks.h"
 #include "notes/NotePaneBinding.h"
 #include "notes/frmAddBookMark.h"
@@ -772,6 +773,8 @@ void frmMain::mnuToolsClick(int index)
         openOnce<frmNoteSearch>([this] { return new frmNoteSearch(*this); });
     } else if (index == 4) {
         openOnce<frmGoto>([this] { return new frmGoto(datMain, this); });
+    } else if (index == 6) {
+        openOnce<frmFeast>([this] { return new frmFeast(datMain.databaseName(), program, cdlPrint, this); });
     }
 }
 
