@@ -24,7 +24,6 @@
 #include <QCloseEvent>
 #include <QComboBox>
 #include <QCoreApplication>
-#include <QDir>
 #include <QGroupBox>
 #include <QKeyEvent>
 #include <QLineEdit>
@@ -34,7 +33,6 @@
 #include <QPushButton>
 #include <QRadioButton>
 #include <QScrollBar>
-#include <QStandardPaths>
 #include <cmath>
 #include <limits>
 
@@ -167,6 +165,7 @@ void frmMain::buildControls()
     hsbMain->setPageStep(LargePageStep);
     // A drag reports its value as it goes (Scroll) and changes the page only when released.
     hsbMain->setTracking(false);
+    hsbMain->setFocusPolicy(Qt::TabFocus); // so the arrow keys turn the pages too
     connect(hsbMain, &QScrollBar::valueChanged, this, &frmMain::hsbMainChange);
     connect(hsbMain, &QScrollBar::sliderMoved, this, &frmMain::hsbMainScroll);
 
@@ -189,6 +188,14 @@ void frmMain::buildControls()
 
     cmdBar->setMouseTracking(true);
     cmdBar->installEventFilter(this);
+
+    // Tab leaves the text boxes for the controls below, and goes through the find buttons from
+    // left to right as they stand.
+    txtMain->setTabChangesFocus(true);
+    txtNote->setTabChangesFocus(true);
+    QWidget *const findRow[] = {optFind[1], cmdFind[1], cmdFind[0], cmdFind[2], cmdFind[3]};
+    for (size_t i = 1; i < std::size(findRow); ++i)
+        setTabOrder(findRow[i - 1], findRow[i]);
 }
 
 void frmMain::buildMenus()
@@ -206,6 +213,7 @@ void frmMain::buildMenus()
         return action;
     };
 
+    menuBar()->setAccessibleName(QStringLiteral("Menu"));
     QMenu *file = addMenu(0, QStringLiteral("&File"));
     const QString fileCaptions[] = {QStringLiteral("&Print"), QString(), QStringLiteral("&Export to Text File"),
                                     QString(), QStringLiteral("E&xit")};
@@ -274,9 +282,10 @@ void frmMain::buildMenus()
     connect(mnuHelp, &QAction::triggered, this, [this] { (new frmAbout(this))->show(); });
 }
 
-bool frmMain::load(std::unique_ptr<frmSplash> splashWindow)
+bool frmMain::load(std::unique_ptr<frmSplash> splashWindow, const QString &bookFile)
 {
     splash = std::move(splashWindow);
+    givenBookFile = bookFile;
     InitTables();
     if (!LoadDataBase())
         return false;
@@ -309,9 +318,7 @@ bool frmMain::load(std::unique_ptr<frmSplash> splashWindow)
 
 bool frmMain::LoadDataBase()
 {
-    const QStringList candidates =
-        databaseCandidates(QDir::homePath(), QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation),
-                           QDir::currentPath());
+    const QStringList candidates = givenBookFile.isEmpty() ? readerBookCandidates() : QStringList{givenBookFile};
     for (const QString &candidate : candidates) {
         if (!FileExists(candidate))
             continue;
@@ -327,8 +334,7 @@ bool frmMain::LoadDataBase()
         return true;
     }
     splash.reset();
-    showMessage(QStringLiteral("Unable to find: kzrn.mdb\r\n\r\nPlease make sure it is in the same directory as this program."),
-                MessageIcon::Stop);
+    showMessage(bookNotFoundMessage(givenBookFile), MessageIcon::Stop);
     return false;
 }
 

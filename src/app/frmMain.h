@@ -37,9 +37,10 @@ public:
     ~frmMain() override;
     Q_DISABLE_COPY_MOVE(frmMain)
 
-    // The window's load. Takes the splash window, which it closes when done. False when the
-    // program must end (no book found, or the file found is not a book).
-    bool load(std::unique_ptr<frmSplash> splash);
+    // The window's load. Takes the splash window, which it closes when done, and the book file
+    // named on the command line, if any, which replaces the search. False when the program
+    // must end (no book found, or the file found is not a book).
+    bool load(std::unique_ptr<frmSplash> splash, const QString &bookFile = {});
     // Opens the whole table with its first section current; the first page follows.
     void openBook();
 
@@ -113,6 +114,7 @@ private:
 
     NotePaneBinding *notePane; // owned by txtNote
     std::unique_ptr<frmSplash> splash;
+    QString givenBookFile;
 
     // Places in layout units, as the layout last set them.
     double frameTopUnits = 0;
