@@ -6,6 +6,9 @@
 
 #include <QDir>
 #include <QFile>
+#include <QPrinter>
+#include <QProcess>
+#include <QStandardPaths>
 #include <QTest>
 #include <fcntl.h>
 #include <linux/fs.h>
@@ -111,6 +114,57 @@ QStringList MessageRecorder::texts() const
     for (const MessageRequest &request : shown)
         all << request.text;
     return all;
+}
+
+DialogRecorder::DialogRecorder()
+{
+    cancel();
+    setDialogAnswerer([this](DialogRequest &request) {
+        shown.push_back(request);
+        return answer(request);
+    });
+}
+
+DialogRecorder::~DialogRecorder()
+{
+    setDialogAnswerer({});
+}
+
+void DialogRecorder::cancel()
+{
+    answer = [](DialogRequest &) { return false; };
+}
+
+void DialogRecorder::saveAs(const QString &path)
+{
+    answer = [path](DialogRequest &request) {
+        request.properties.FileName = path;
+        return true;
+    };
+}
+
+void DialogRecorder::printToPdf(const QString &path, int copies)
+{
+    answer = [path, copies](DialogRequest &request) {
+        if (!request.printer)
+            return false;
+        request.printer->setOutputFormat(QPrinter::PdfFormat);
+        request.printer->setOutputFileName(path);
+        request.properties.Copies = copies;
+        return true;
+    };
+}
+
+std::optional<QString> pdfText(const QString &path)
+{
+    const QString tool = QStandardPaths::findExecutable(QStringLiteral("pdftotext"));
+    if (tool.isEmpty())
+        return std::nullopt;
+    QProcess process;
+    process.start(tool, {QStringLiteral("-enc"), QStringLiteral("UTF-8"), path,
+                         QStringLiteral("-")});
+    process.waitForFinished(60000);
+    return QString::fromUtf8(process.readAllStandardOutput());
 }
 
 RunningProgram::RunningProgram(Book which)

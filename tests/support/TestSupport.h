@@ -2,12 +2,15 @@
 
 #include "app/Application.h"
 #include "app/frmMain.h"
+#include "platform/CommonDialog.h"
 #include "platform/MessageBox.h"
 
 #include <QString>
 #include <QTemporaryDir>
 #include <QTest>
+#include <functional>
 #include <memory>
+#include <optional>
 #include <vector>
 
 namespace quill::test {
@@ -60,6 +63,27 @@ public:
     std::vector<MessageRequest> shown;
     MessageAnswer answer;
 };
+
+// Answers every common dialog (print, save, font, colour) instead of the reader, and keeps
+// what each was given. Until told otherwise it cancels.
+class DialogRecorder {
+public:
+    DialogRecorder();
+    ~DialogRecorder();
+
+    // How the next dialogs are answered: leave the choices in the request's properties (and
+    // for the print dialog set up its printer), and return true for OK.
+    std::function<bool(DialogRequest &)> answer;
+    void cancel();
+    void saveAs(const QString &path);
+    void printToPdf(const QString &path, int copies = 1);
+
+    std::vector<DialogRequest> shown; // as given, before the answer
+};
+
+// The text of a PDF file by pdftotext in reading order, pages ended by a form feed; nothing
+// when pdftotext is not installed.
+std::optional<QString> pdfText(const QString &path);
 
 // The whole program, started on a book in a temporary home, with its messages answered.
 class RunningProgram {

@@ -1,0 +1,35 @@
+#include "SaveText.h"
+
+#include "TextFile.h"
+#include "platform/CommonDialog.h"
+#include "platform/FileExists.h"
+#include "platform/MessageBox.h"
+
+namespace quill {
+
+bool overwriteConfirmed(const QString &path)
+{
+    return !FileExists(path)
+           || showMessage(QStringLiteral("File Exists. Overwrite it?"), MessageIcon::Question, MessageButtons::YesNo)
+                  == MessageAnswer::Yes;
+}
+
+std::optional<QString> saveTextFile(CommonDialog &cdlPrint, const QString &title, const QString &text)
+{
+    cdlPrint.Filter = QStringLiteral("Text File (*.txt)|*.txt");
+    cdlPrint.InitDir = QStringLiteral("c:\\");
+    cdlPrint.CancelError = true;
+    cdlPrint.DialogTitle = title;
+    std::optional<QString> written;
+    try {
+        cdlPrint.ShowSave();
+        const QString path = cdlPrint.FileName;
+        if (overwriteConfirmed(path) && !writeTextFile(path, text))
+            written = path;
+    } catch (const DialogCancelled &) {
+    }
+    cdlPrint.CancelError = false;
+    return written;
+}
+
+} // namespace quill

@@ -1,0 +1,368 @@
+#include "TestSupport.h"
+#include "output/PrintText.h"
+#include "output/SaveText.h"
+#include "output/TextFile.h"
+#include "platform/CommonDialog.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFontInfo>
+#include <QPrinter>
+#include <QTemporaryDir>
+#include <QTest>
+#include <csignal>
+#include <sys/resource.h>
+
+using namespace quill;
+
+namespace {
+
+QByteArray fileBytes(const QString &path)
+{
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray("<missing>");
+}
+
+void writeBytes(const QString &path, const QByteArray &bytes)
+{
+    QFile file(path);
+    QVERIFY(file.open(QIODevice::WriteOnly));
+    file.write(bytes);
+}
+
+// Lets no file grow beyond a few bytes for as long as it lives, as a full disk would.
+class FullDisk {
+public:
+    FullDisk()
+    {
+        getrlimit(RLIMIT_FSIZE, &saved);
+        previous = std::signal(SIGXFSZ, SIG_IGN);
+        rlimit small = saved;
+        small.rlim_cur = 8;
+        setrlimit(RLIMIT_FSIZE, &small);
+    }
+    ~FullDisk()
+    {
+        setrlimit(RLIMIT_FSIZE, &saved);
+        std::signal(SIGXFSZ, previous);
+    }
+
+private:
+    rlimit saved{};
+    void (*previous)(int) = nullptr;
+};
+
+int pageCount(const QString &text)
+{
+    return int(text.count(u'\f'));
+}
+
+} // namespace
+
+class tst_output : public QObject {
+    Q_OBJECT
+
+private slots:
+    // The shared pieces, without the main window.
+    void windows1252Bytes_data();
+    void windows1252Bytes();
+    void lineBreaksBecomeCrLf();
+    void textFileReplacesTheWholeContent();
+    void failedWriteLeavesTheFileAsItWas();
+    void oldPathsAndFilters();
+    void cancelIsAnErrorOnlyWhenAskedFor();
+    void acceptedDialogTakesTheChoices();
+    void saveAsksBeforeReplacing();
+    void printFontIsBoldSans();
+    void printTextToPdf();
+    void printoutIsCutAtTheBox();
+    void oneJobHoldsSeveralPrintouts();
+    void missingPrinterEndsQuietly();
+};
+
+void tst_output::windows1252Bytes_data()
+{
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<QByteArray>("bytes");
+    QTest::newRow("ascii") << QStringLiteral("Hosea 1:2") << QByteArray("Hosea 1:2");
+    QTest::newRow("accented") << QStringLiteral("caf\u00e9 \u00c9DEN") << QByteArray("caf\xe9 \xc9" "DEN");
+    QTest::newRow("high range") << QStringLiteral("\u20ac\u2019\u201c\u201d\u2014\u0152")
+                                << QByteArray("\x80\x92\x93\x94\x97\x8c");
+    QTest::newRow("outside the code page") << QStringLiteral("\u05e9\u0410") << QByteArray("??");
+    QTest::newRow("a pair of surrogates is one character") << QStringLiteral("a\U0001F600b") << QByteArray("a?b");
+    QTest::newRow("a lone surrogate") << QString(QChar(0xD800)) << QByteArray("?");
+    QTest::newRow("C1 controls are not the code page's") << QStringLiteral("\u0081\u0090") << QByteArray("??");
+}
+
+void tst_output::windows1252Bytes()
+{
+    QFETCH(QString, text);
+    QFETCH(QByteArray, bytes);
+    const QByteArray written = windows1252(text);
+    QCOMPARE(written, bytes);
+    QVERIFY(!written.contains('\x1a'));
+}
+
+void tst_output::lineBreaksBecomeCrLf()
+{
+    QCOMPARE(withCrLf(QStringLiteral("a\nb\r\nc\n")), QStringLiteral("a\r\nb\r\nc\r\n"));
+}
+
+void tst_output::textFileReplacesTheWholeContent()
+{
+    QTemporaryDir folder;
+    const QString path = folder.filePath(QStringLiteral("page.txt"));
+    writeBytes(path, QByteArray(200, 'x'));
+    QVERIFY(!writeTextFile(path, QStringLiteral("caf\u00e9\nline two\n")));
+    QCOMPARE(fileBytes(path), QByteArray("caf\xe9\r\nline two\r\n"));
+    QCOMPARE(QDir(folder.path()).entryList(QDir::Files), QStringList{QStringLiteral("page.txt")});
+}
+
+void tst_output::failedWriteLeavesTheFileAsItWas()
+{
+    QTemporaryDir folder;
+    const QString path = folder.filePath(QStringLiteral("page.txt"));
+    writeBytes(path, "kept as it was");
+    {
+        test::ReadOnlyFile readOnly(path);
+        if (!readOnly.ok())
+            QSKIP("this file system cannot make a file read-only");
+        // A read-only file in a writable folder could be replaced by renaming; root's
+        // immutable flag stops that too, a plain user's read-only mode does not.
+        if (::geteuid() == 0)
+            QVERIFY(writeTextFile(path, QStringLiteral("new text")));
+    }
+    QCOMPARE(fileBytes(path), QByteArray("kept as it was"));
+    {
+        FullDisk full;
+        QVERIFY(writeTextFile(path, QStringLiteral("a text longer than the disk has room for")));
+    }
+    QCOMPARE(fileBytes(path), QByteArray("kept as it was"));
+    QCOMPARE(QDir(folder.path()).entryList(QDir::Files), QStringList{QStringLiteral("page.txt")});
+    QVERIFY(writeTextFile(folder.filePath(QStringLiteral("no/such/folder.txt")), QStringLiteral("x")));
+}
+
+void tst_output::oldPathsAndFilters()
+{
+    QCOMPARE(localPath(QStringLiteral("c:\\"), QStringLiteral("/home/r"), QStringLiteral("/home/r/.local/share")),
+             QStringLiteral("/home/r"));
+    QCOMPARE(localPath(QStringLiteral("C:\\notes\\a.txt"), QStringLiteral("/home/r"), QStringLiteral("/data")),
+             QStringLiteral("/home/r/notes/a.txt"));
+    QCOMPARE(localPath(QStringLiteral("d:\\kzrn"), QStringLiteral("/home/r"), QStringLiteral("/data")),
+             QStringLiteral("/data/kzrn"));
+    QCOMPARE(localPath(QStringLiteral("/tmp/x")), QStringLiteral("/tmp/x"));
+    QCOMPARE(nameFilters(QStringLiteral("Text File (*.txt)|*.txt")), QStringList{QStringLiteral("Text File (*.txt)")});
+    QCOMPARE(nameFilters(QStringLiteral("Text|*.txt|All|*.*")),
+             (QStringList{QStringLiteral("Text (*.txt)"), QStringLiteral("All (*.*)")}));
+    QCOMPARE(defaultSuffix(QStringLiteral("Text File (*.txt)|*.txt")), QStringLiteral("txt"));
+    QCOMPARE(defaultSuffix(QStringLiteral("All|*.*")), QString());
+}
+
+void tst_output::cancelIsAnErrorOnlyWhenAskedFor()
+{
+    test::DialogRecorder dialogs;
+    CommonDialog dialog;
+    dialog.FileName = QStringLiteral("/tmp/before.txt");
+    QVERIFY(!dialog.ShowSave());
+    QCOMPARE(dialog.FileName, QStringLiteral("/tmp/before.txt"));
+    dialog.CancelError = true;
+    QVERIFY_THROWS_EXCEPTION(DialogCancelled, dialog.ShowSave());
+    QVERIFY_THROWS_EXCEPTION(DialogCancelled, dialog.ShowPrinter());
+    QCOMPARE(dialog.FileName, QStringLiteral("/tmp/before.txt"));
+    QCOMPARE(dialog.Copies, 1);
+    QCOMPARE(dialogs.shown.size(), size_t(3));
+    QCOMPARE(dialogs.shown[2].kind, DialogKind::Print);
+    QVERIFY(dialogs.shown[2].printer == &dialog.printer());
+}
+
+void tst_output::acceptedDialogTakesTheChoices()
+{
+    test::TemporaryHome home;
+    test::DialogRecorder dialogs;
+    CommonDialog dialog;
+    dialog.InitDir = QStringLiteral("c:\\");
+    dialog.DialogTitle = QStringLiteral("Save it");
+    dialogs.saveAs(QStringLiteral("/tmp/chosen.txt"));
+    QVERIFY(dialog.ShowSave());
+    QCOMPARE(dialog.FileName, QStringLiteral("/tmp/chosen.txt"));
+    QCOMPARE(dialogs.shown.back().folder, home.path());
+    QCOMPARE(dialogs.shown.back().properties.DialogTitle, QStringLiteral("Save it"));
+
+    dialogs.printToPdf(QStringLiteral("/tmp/unused.pdf"), 3);
+    QVERIFY(dialog.ShowPrinter());
+    QCOMPARE(dialog.Copies, 3);
+    QCOMPARE(dialog.FileName, QStringLiteral("/tmp/chosen.txt")); // kept for the next saving
+
+    dialog.FontName = QStringLiteral("Liberation Serif");
+    dialog.FontSize = 12;
+    dialogs.answer = [](DialogRequest &request) {
+        request.properties.FontName = QStringLiteral("Liberation Sans");
+        request.properties.FontSize = 10.5;
+        request.properties.FontBold = true;
+        request.properties.Color = 0x123456; // not the font dialog's to give
+        return true;
+    };
+    QVERIFY(dialog.ShowFont());
+    QCOMPARE(dialog.FontName, QStringLiteral("Liberation Sans"));
+    QCOMPARE(dialog.FontSize, 10.5);
+    QVERIFY(dialog.FontBold);
+    QCOMPARE(dialog.Color, 0u);
+
+    dialog.Color = 0xFF0000;
+    dialogs.answer = [](DialogRequest &request) {
+        if (request.properties.Color != 0xFF0000)
+            return false;
+        request.properties.Color = 0x00FF00;
+        return true;
+    };
+    QVERIFY(dialog.ShowColor());
+    QCOMPARE(dialog.Color, 0x00FF00u);
+    QCOMPARE(colourValue(colourOf(0x123456)), 0x123456u);
+    QCOMPARE(colourOf(0x0000FF), QColor(Qt::red));
+}
+
+void tst_output::saveAsksBeforeReplacing()
+{
+    test::TemporaryHome home;
+    test::MessageRecorder messages(MessageAnswer::No);
+    test::DialogRecorder dialogs;
+    CommonDialog dialog;
+    const QString path = home.path() + QStringLiteral("/feast.txt");
+    writeBytes(path, "old");
+
+    dialogs.saveAs(path);
+    QVERIFY(!saveTextFile(dialog, QStringLiteral("Save Feast Writings"), QStringLiteral("new")));
+    QCOMPARE(fileBytes(path), QByteArray("old"));
+    QCOMPARE(messages.texts(), QStringList{QStringLiteral("File Exists. Overwrite it?")});
+    QCOMPARE(messages.shown[0].icon, MessageIcon::Question);
+    QCOMPARE(messages.shown[0].buttons, MessageButtons::YesNo);
+    QCOMPARE(messages.shown[0].caption, QStringLiteral("Quillmere"));
+    QVERIFY(!dialog.CancelError);
+    const DialogRequest &asked = dialogs.shown.back();
+    QCOMPARE(asked.kind, DialogKind::Save);
+    QCOMPARE(asked.properties.Filter, QStringLiteral("Text File (*.txt)|*.txt"));
+    QCOMPARE(asked.properties.InitDir, QStringLiteral("c:\\"));
+    QCOMPARE(asked.properties.DialogTitle, QStringLiteral("Save Feast Writings"));
+    QVERIFY(asked.properties.CancelError);
+    QCOMPARE(asked.folder, home.path());
+
+    messages.answer = MessageAnswer::Yes;
+    QCOMPARE(saveTextFile(dialog, QStringLiteral("Save Feast Writings"), QStringLiteral("new\n")), path);
+    QCOMPARE(fileBytes(path), QByteArray("new\r\n"));
+
+    dialogs.cancel();
+    messages.shown.clear();
+    QVERIFY(!saveTextFile(dialog, QStringLiteral("Save Feast Writings"), QStringLiteral("other")));
+    QVERIFY(!dialog.CancelError);
+    QVERIFY(messages.shown.empty());
+    QCOMPARE(fileBytes(path), QByteArray("new\r\n"));
+
+    const QString fresh = home.path() + QStringLiteral("/fresh.txt");
+    dialogs.saveAs(fresh);
+    QCOMPARE(saveTextFile(dialog, QStringLiteral("t"), QStringLiteral("x")), fresh);
+    QVERIFY(messages.shown.empty()); // nothing there to replace
+}
+
+void tst_output::printFontIsBoldSans()
+{
+    const QFont font = printFont();
+    QCOMPARE(font.pointSizeF(), 11.25);
+    QVERIFY(font.bold());
+    const QString family = QFontInfo(font).family();
+    QVERIFY2(family == QLatin1String("Arial") || family == QLatin1String("Liberation Sans"), qPrintable(family));
+}
+
+void tst_output::printTextToPdf()
+{
+    QTemporaryDir folder;
+    test::DialogRecorder dialogs;
+    CommonDialog dialog;
+    const QString pdf = folder.filePath(QStringLiteral("page.pdf"));
+    const QString text = QStringLiteral("The word of the LORD that came unto Hosea.\r\n\r\nQuillmere p.3");
+    dialogs.printToPdf(pdf, 2);
+    QVERIFY(dialog.ShowPrinter());
+    QVERIFY(PrintText(dialog, text));
+    QVERIFY(QFile::exists(pdf));
+    QCOMPARE(dialog.printer().pageLayout().orientation(), QPageLayout::Portrait);
+    const auto printed = test::pdfText(pdf);
+    if (!printed)
+        QSKIP("pdftotext (poppler-utils) is not installed: the printed text is not checked");
+    QCOMPARE(pageCount(*printed), 2);
+    const QStringList pages = printed->split(u'\f');
+    QVERIFY2(pages[0].trimmed().startsWith(QLatin1String("The word of the LORD that came unto Hosea.")),
+             qPrintable(pages[0]));
+    QVERIFY(pages[0].trimmed().endsWith(QLatin1String("Quillmere p.3")));
+    QCOMPARE(pages[0], pages[1]);
+}
+
+void tst_output::printoutIsCutAtTheBox()
+{
+    QTemporaryDir folder;
+    test::DialogRecorder dialogs;
+    CommonDialog dialog;
+    QString text;
+    for (int i = 1; i <= 60; ++i)
+        text += QStringLiteral("Line %1 of a page that runs on.\r\n").arg(i);
+    text += QStringLiteral("\r\nQuillmere p.9");
+    const QString pdf = folder.filePath(QStringLiteral("long.pdf"));
+    dialogs.printToPdf(pdf);
+    QVERIFY(dialog.ShowPrinter());
+    const QStringList fitting = printedLines(text, dialog.printer());
+    // 8100 units are 405 points: some 30 lines of an 11.25-point face, never all 62.
+    QVERIFY2(fitting.size() > 20 && fitting.size() < 40, qPrintable(QString::number(fitting.size())));
+    QCOMPARE(fitting.first(), QStringLiteral("Line 1 of a page that runs on."));
+    QVERIFY(PrintText(dialog, text));
+    const auto printed = test::pdfText(pdf);
+    if (!printed)
+        QSKIP("pdftotext (poppler-utils) is not installed: the printed text is not checked");
+    QCOMPARE(pageCount(*printed), 1);
+    QVERIFY(!printed->contains(QLatin1String("Quillmere")));
+    const QStringList lines = printed->trimmed().split(u'\n', Qt::SkipEmptyParts);
+    QCOMPARE(lines.last().trimmed(), fitting.last());
+    QVERIFY(!printed->contains(QStringLiteral("Line %1 ").arg(fitting.size() + 1)));
+
+    // A line longer than the box's width is wrapped, not cut.
+    const QString wide = QStringLiteral("word ").repeated(200).trimmed();
+    const QStringList wrapped = printedLines(wide, dialog.printer());
+    QVERIFY(wrapped.size() > 5);
+    QCOMPARE(wrapped.join(u' '), wide);
+}
+
+void tst_output::oneJobHoldsSeveralPrintouts()
+{
+    QTemporaryDir folder;
+    test::DialogRecorder dialogs;
+    CommonDialog dialog;
+    const QString pdf = folder.filePath(QStringLiteral("writings.pdf"));
+    dialogs.printToPdf(pdf, 2);
+    QVERIFY(dialog.ShowPrinter());
+    {
+        PrintJob job(dialog);
+        QVERIFY(job.PrintText(QStringLiteral("First writing")));
+        QVERIFY(job.PrintText(QStringLiteral("Second writing")));
+    }
+    const auto printed = test::pdfText(pdf);
+    if (!printed)
+        QSKIP("pdftotext (poppler-utils) is not installed: the printed text is not checked");
+    QCOMPARE(pageCount(*printed), 4);
+    const QStringList pages = printed->split(u'\f');
+    QCOMPARE(pages[1].trimmed(), QStringLiteral("First writing"));
+    QCOMPARE(pages[2].trimmed(), QStringLiteral("Second writing"));
+}
+
+void tst_output::missingPrinterEndsQuietly()
+{
+    test::DialogRecorder dialogs;
+    CommonDialog dialog;
+    dialogs.answer = [](DialogRequest &request) {
+        request.printer->setOutputFormat(QPrinter::PdfFormat);
+        request.printer->setOutputFileName(QStringLiteral("/no/such/folder/page.pdf"));
+        return true;
+    };
+    QVERIFY(dialog.ShowPrinter());
+    QTest::ignoreMessage(QtWarningMsg, "QPainter::begin(): Returned false");
+    QVERIFY(!PrintText(dialog, QStringLiteral("nowhere to go")));
+}
+
+QUILL_TEST_MAIN(tst_output)
+#include "tst_output.moc"
