@@ -18,7 +18,8 @@ CommandLine parseCommandLine(const QStringList &arguments)
 {
     CommandLine command;
     bool optionsEnded = false;
-    for (const QString &argument : arguments) {
+    for (qsizetype i = 0; i < arguments.size(); ++i) {
+        const QString &argument = arguments[i];
         if (!optionsEnded && argument == QLatin1String("--")) {
             optionsEnded = true;
         } else if (!optionsEnded && (argument == QLatin1String("-h") || argument == QLatin1String("--help"))) {
@@ -27,6 +28,11 @@ CommandLine parseCommandLine(const QStringList &arguments)
         } else if (!optionsEnded && (argument == QLatin1String("-v") || argument == QLatin1String("--version"))) {
             command.action = CommandLine::Action::Version;
             return command;
+        } else if (!optionsEnded && argument == QLatin1String("--export-notes")) {
+            if (++i == arguments.size() || arguments[i].isEmpty())
+                return refused(QStringLiteral("--export-notes needs the name of the file to write."));
+            command.action = CommandLine::Action::ExportNotes;
+            command.notesFile = arguments[i];
         } else if (!optionsEnded && argument.startsWith(u'-') && argument.size() > 1) {
             return refused(QStringLiteral("Unknown option: %1").arg(argument));
         } else if (!command.bookFile.isEmpty()) {
@@ -44,12 +50,15 @@ QString commandLineHelp()
 {
     return QStringLiteral(
         "Usage: quillmere [BOOK]\n"
+        "       quillmere --export-notes FILE [BOOK]\n"
         "Reads the book, a page at a time, and keeps a note on every section.\n"
         "\n"
-        "  BOOK               the book file to open; without it, kzrn.mdb is looked for in\n"
-        "                     ~/kzrn, then ~/.local/share/kzrn, then the current folder\n"
-        "  -h, --help         show this help and end\n"
-        "  -v, --version      show the version and end\n");
+        "  BOOK                 the book file to open; without it, kzrn.mdb is looked for in\n"
+        "                       ~/kzrn, then ~/.local/share/kzrn, then the current folder\n"
+        "  --export-notes FILE  write every note of the book to FILE as text, replacing it,\n"
+        "                       and end; needs no display\n"
+        "  -h, --help           show this help and end\n"
+        "  -v, --version        show the version and end\n");
 }
 
 QString versionText()

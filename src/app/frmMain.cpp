@@ -5,9 +5,11 @@
 #include "frmSplash.h"
 #include "notes/Bookmarks.h"
 #include "notes/NotePaneBinding.h"
+#include "notes/NotesExport.h"
 #include "notes/frmAddBookMark.h"
 #include "notes/frmBookMark.h"
 #include "notes/frmNoteSearch.h"
+#include "output/SaveText.h"
 #include "platform/BusyPointer.h"
 #include "platform/Controls.h"
 #include "platform/FileExists.h"
@@ -69,11 +71,6 @@ QGroupBox *frame(QWidget *parent, const char *name, const QString &caption)
     box->setFont(small);
     box->setAccessibleName(caption.isEmpty() ? QStringLiteral("Reading") : caption);
     return box;
-}
-
-QColor colourOf(uint32_t value)
-{
-    return QColor(int(value & 0xFF), int((value >> 8) & 0xFF), int((value >> 16) & 0xFF));
 }
 
 // Sets a geometry in layout units, keeping the old size where the new one would be negative,
@@ -222,6 +219,10 @@ void frmMain::buildMenus()
     for (int i = 0; i < 5; ++i)
         mnuFile[i] = entry(file, controlName("mnuFile", i), fileCaptions[i], fileKeys[i]);
     connect(mnuFile[4], &QAction::triggered, this, &QWidget::close);
+    mnuExportNotes = new QAction(QStringLiteral("Export All &Notes..."), file);
+    mnuExportNotes->setObjectName(QStringLiteral("mnuExportNotes"));
+    file->insertAction(mnuFile[3], mnuExportNotes);
+    connect(mnuExportNotes, &QAction::triggered, this, &frmMain::exportAllNotes);
 
     mnuEdit[0] = entry(addMenu(1, QStringLiteral("&Edit")), controlName("mnuEdit", 0), QStringLiteral("&Copy"),
                        QKeySequence(Qt::CTRL | Qt::Key_C));
@@ -620,6 +621,15 @@ void frmMain::cmdBarMouseUp(QMouseEvent *event)
         resizeHandling();
     }
     txtNote->setFocus();
+}
+
+void frmMain::exportAllNotes()
+{
+    // The note being written in the pane belongs in the file too.
+    if (!notePane->commitPending())
+        return;
+    saveTextFile(cdlPrint, QStringLiteral("Save all notes as text"),
+                 notesExportText(BookFile::open(datMain.databaseName())->sections()));
 }
 
 void frmMain::mnuViewClick(int index)

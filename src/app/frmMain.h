@@ -1,5 +1,6 @@
 #pragma once
 
+#include "platform/CommonDialog.h"
 #include "store/RecordStore.h"
 
 #include <QMainWindow>
@@ -55,6 +56,7 @@ public:
     void CreateMenu();
 
     RecordStore datMain;
+    CommonDialog cdlPrint;
 
     QGroupBox *famReading;
     QPlainTextEdit *txtMain;
@@ -76,6 +78,7 @@ public:
 
     std::array<QMenu *, 6> mnuMain;
     std::array<QAction *, 5> mnuFile;
+    QAction *mnuExportNotes;
     std::array<QAction *, 1> mnuEdit;
     std::array<QAction *, 6> mnuView;
     std::array<QAction *, 7> mnuTools; // entry 0 is not used
@@ -101,6 +104,7 @@ private:
     void hsbMainChange(int value);
     void hsbMainScroll(int value);
     void cmbGotoClick();
+    void exportAllNotes();
     void mnuViewClick(int index);
     void mnuToolsClick(int index);
     void cmdFindClick(int index);

@@ -1,7 +1,9 @@
 #include "app/Application.h"
 #include "app/CommandLine.h"
 #include "app/frmMain.h"
+#include "notes/NotesExport.h"
 
+#include <QCoreApplication>
 #include <cstdio>
 
 namespace {
@@ -24,7 +26,7 @@ void print(std::FILE *stream, const QString &text)
 int main(int argc, char *argv[])
 {
     using Action = quill::CommandLine::Action;
-    // Help and version need no display, so they are answered before the windows start.
+    // Help, version and the notes export need no display, so they run before the windows start.
     const quill::CommandLine command = quill::parseCommandLine(argumentsAfterProgram(argc, argv));
     switch (command.action) {
     case Action::Help:
@@ -33,6 +35,14 @@ int main(int argc, char *argv[])
     case Action::Version:
         print(stdout, quill::versionText());
         return 0;
+    case Action::ExportNotes: {
+        const QCoreApplication core(argc, argv);
+        if (const auto problem = quill::exportNotes(command.notesFile, command.bookFile)) {
+            print(stderr, QString(*problem).replace(QLatin1String("\r\n"), QLatin1String("\n")) + u'\n');
+            return 1;
+        }
+        return 0;
+    }
     case Action::Refuse:
         print(stderr, command.problem + QStringLiteral("\nTry: quillmere --help\n"));
         return 2;

@@ -32,21 +32,6 @@ void runSql(const QString &bookPath, const char *sql)
     sqlite3_close(db);
 }
 
-QString noteOf(const QString &bookPath, int id)
-{
-    sqlite3 *db = nullptr;
-    sqlite3_open_v2(bookPath.toUtf8().constData(), &db, SQLITE_OPEN_READONLY, nullptr);
-    sqlite3_stmt *statement = nullptr;
-    sqlite3_prepare_v2(db, "SELECT note FROM tblMain WHERE ID = ?", -1, &statement, nullptr);
-    sqlite3_bind_int(statement, 1, id);
-    QString note;
-    if (sqlite3_step(statement) == SQLITE_ROW)
-        note = QString::fromUtf8(reinterpret_cast<const char *>(sqlite3_column_text(statement, 0)));
-    sqlite3_finalize(statement);
-    sqlite3_close(db);
-    return note;
-}
-
 void writeSettingsFile(const QByteArray &content)
 {
     QDir().mkpath(QFileInfo(settingsFilePath()).absolutePath());
@@ -327,8 +312,8 @@ void tst_startup::firstRunCopiesTheInstalledTemplate()
     window->txtNote->selectAll();
     QTest::keyClicks(window->txtNote, "mine");
     window->datMain.moveNext();
-    QCOMPARE(noteOf(readerCopy, 1), QStringLiteral("mine"));
-    QVERIFY(noteOf(bookTemplate, 1) != QStringLiteral("mine"));
+    QCOMPARE(test::noteInFile(readerCopy, 1), QStringLiteral("mine"));
+    QVERIFY(test::noteInFile(bookTemplate, 1) != QStringLiteral("mine"));
     QCOMPARE(copyBookTemplate(candidates, bookTemplate), false);
 }
 
