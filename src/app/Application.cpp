@@ -7,11 +7,16 @@
 #include "platform/MouseHold.h"
 #include "store/StoreError.h"
 
+#include <QIcon>
+
 namespace quill {
 
 Application::Application(int &argc, char **argv) : QApplication(argc, argv)
 {
     setApplicationName(QStringLiteral("Quillmere"));
+    // Ties the windows to the installed launcher and its icon.
+    setDesktopFileName(QStringLiteral("org.quillmere.Quillmere"));
+    setWindowIcon(QIcon::fromTheme(QStringLiteral("org.quillmere.Quillmere")));
 }
 
 bool Application::notify(QObject *receiver, QEvent *event)
@@ -27,7 +32,7 @@ bool Application::notify(QObject *receiver, QEvent *event)
     return false;
 }
 
-std::unique_ptr<frmMain> startQuillmere()
+std::unique_ptr<frmMain> startQuillmere(const QString &bookFile)
 {
     InitTables();
     LoadSettings();
@@ -36,7 +41,7 @@ std::unique_ptr<frmMain> startQuillmere()
     QCoreApplication::processEvents();
 
     auto window = std::make_unique<frmMain>();
-    if (!window->load(std::move(splash)))
+    if (!window->load(std::move(splash), bookFile))
         return nullptr;
     window->show();
     window->openBook();

@@ -16,7 +16,8 @@ public:
 };
 
 // The start-up sequence: fixed tables, settings, the splash window, the main window's load and
-// the first page. Returns the main window, or null when the program must end.
-std::unique_ptr<frmMain> startQuillmere();
+// the first page, on the given book file or, without one, on the book the search finds. Returns
+// the main window, or null when the program must end.
+std::unique_ptr<frmMain> startQuillmere(const QString &bookFile = {});
 
 } // namespace quill

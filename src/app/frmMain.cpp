@@ -6,6 +6,7 @@
 #include "feast/frmFeast.h"
 #include "notes/Bookmarks.h"
 #include "notes/NotePaneBinding.h"
+#include "notes/NotesExport.h"
 #include "notes/frmAddBookMark.h"
 #include "notes/frmBookMark.h"
 #include "notes/frmNoteSearch.h"
@@ -34,6 +35,7 @@
 #include <QComboBox>
 #include <QCoreApplication>
 #include <QDir>
+#include <QFileInfo>
 #include <QGroupBox>
 #include <QKeyEvent>
 #include <QLineEdit>
@@ -43,7 +45,6 @@
 #include <QPushButton>
 #include <QRadioButton>
 #include <QScrollBar>
-#include <QStandardPaths>
 #include <cmath>
 #include <limits>
 
@@ -189,6 +190,7 @@ void frmMain::buildControls()
     hsbMain->setPageStep(LargePageStep);
     // A drag reports its value as it goes (Scroll) and changes the page only when released.
     hsbMain->setTracking(false);
+    hsbMain->setFocusPolicy(Qt::TabFocus); // so the arrow keys turn the pages too
     connect(hsbMain, &QScrollBar::valueChanged, this, &frmMain::hsbMainChange);
     connect(hsbMain, &QScrollBar::sliderMoved, this, &frmMain::hsbMainScroll);
     // The reader may move by page from the keyboard too: arrows and Page Up/Down.
@@ -216,6 +218,14 @@ void frmMain::buildControls()
 
     cmdBar->setMouseTracking(true);
     cmdBar->installEventFilter(this);
+
+    // Tab leaves the text boxes for the controls below, and goes through the find buttons from
+    // left to right as they stand.
+    txtMain->setTabChangesFocus(true);
+    txtNote->setTabChangesFocus(true);
+    QWidget *const findRow[] = {optFind[1], cmdFind[1], cmdFind[0], cmdFind[2], cmdFind[3]};
+    for (size_t i = 1; i < std::size(findRow); ++i)
+        setTabOrder(findRow[i - 1], findRow[i]);
 }
 
 void frmMain::buildMenus()
@@ -233,6 +243,7 @@ void frmMain::buildMenus()
         return action;
     };
 
+    menuBar()->setAccessibleName(QStringLiteral("Menu"));
     QMenu *file = addMenu(0, QStringLiteral("&File"));
     const QString fileCaptions[] = {QStringLiteral("&Print"), QString(), QStringLiteral("&Export to Text File"),
                                     QString(), QStringLiteral("E&xit")};
@@ -242,6 +253,10 @@ void frmMain::buildMenus()
         mnuFile[i] = entry(file, controlName("mnuFile", i), fileCaptions[i], fileKeys[i]);
     for (int i : {0, 2, 4})
         connect(mnuFile[i], &QAction::triggered, this, [this, i] { mnuFileClick(i); });
+    mnuExportNotes = new QAction(QStringLiteral("Export All &Notes..."), file);
+    mnuExportNotes->setObjectName(QStringLiteral("mnuExportNotes"));
+    file->insertAction(mnuFile[3], mnuExportNotes);
+    connect(mnuExportNotes, &QAction::triggered, this, &frmMain::exportAllNotes);
 
     mnuEdit[0] = entry(addMenu(1, QStringLiteral("&Edit")), controlName("mnuEdit", 0), QStringLiteral("&Copy"),
                        QKeySequence(Qt::CTRL | Qt::Key_C));
@@ -307,9 +322,10 @@ void frmMain::buildMenus()
     connect(mnuHelp, &QAction::triggered, this, [this] { (new frmAbout(this))->show(); });
 }
 
-bool frmMain::load(std::unique_ptr<frmSplash> splashWindow)
+bool frmMain::load(std::unique_ptr<frmSplash> splashWindow, const QString &bookFile)
 {
     splash = std::move(splashWindow);
+    givenBookFile = bookFile;
     InitTables();
     if (!LoadDataBase())
         return false;
@@ -342,9 +358,7 @@ bool frmMain::load(std::unique_ptr<frmSplash> splashWindow)
 
 bool frmMain::LoadDataBase()
 {
-    const QStringList candidates =
-        databaseCandidates(QDir::homePath(), QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation),
-                           QDir::currentPath());
+    const QStringList candidates = givenBookFile.isEmpty() ? readerBookCandidates() : QStringList{givenBookFile};
     for (const QString &candidate : candidates) {
         if (!FileExists(candidate))
             continue;
@@ -362,8 +376,7 @@ bool frmMain::LoadDataBase()
         return true;
     }
     splash.reset();
-    showMessage(QStringLiteral("Unable to find: kzrn.mdb\r\n\r\nPlease make sure it is in the same directory as this program."),
-                MessageIcon::Stop);
+    showMessage(bookNotFoundMessage(givenBookFile), MessageIcon::Stop);
     return false;
 }
 
@@ -716,6 +729,14 @@ void frmMain::mnuEditClick()
 {
     if (!copySelectedText(*txtMain))
         showMessage(QStringLiteral("Please highlight some text first"));
+}
+
+void frmMain::exportAllNotes()
+{
+    // The note being written in the pane belongs in the file too.
+    notePane->commitPending();
+    saveTextFile(cdlPrint, QStringLiteral("Save all notes as text"),
+                 notesExportText(BookFile::open(datMain.databaseName())->sections()));
 }
 
 void frmMain::mnuViewClick(int index)

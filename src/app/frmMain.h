@@ -38,10 +38,11 @@ public:
     ~frmMain() override;
     Q_DISABLE_COPY_MOVE(frmMain)
 
-    // The window's load. Takes the splash window, which it closes when done. False when the
-    // program must end (no book found, the file found is not a book, or an old Access book that
-    // the reader chose not to convert).
-    bool load(std::unique_ptr<frmSplash> splash);
+    // The window's load. Takes the splash window, which it closes when done, and the book file
+    // named on the command line, if any, which replaces the search. False when the program
+    // must end (no book found, the file found is not a book, or an old Access book that the
+    // reader chose not to convert).
+    bool load(std::unique_ptr<frmSplash> splash, const QString &bookFile = {});
     // Opens the whole table with its first section current; the first page follows.
     void openBook();
 
@@ -79,6 +80,7 @@ public:
 
     std::array<QMenu *, 6> mnuMain;
     std::array<QAction *, 5> mnuFile;
+    QAction *mnuExportNotes;
     std::array<QAction *, 1> mnuEdit;
     std::array<QAction *, 6> mnuView;
     std::array<QAction *, 7> mnuTools; // entry 0 is not used
@@ -107,6 +109,7 @@ private:
     void cmbGotoClick();
     void mnuFileClick(int index);
     void mnuEditClick();
+    void exportAllNotes();
     void mnuViewClick(int index);
     void mnuParaClick(int count);
     void mnuFontClick(int index);
@@ -122,6 +125,7 @@ private:
 
     NotePaneBinding *notePane; // owned by txtNote
     std::unique_ptr<frmSplash> splash;
+    QString givenBookFile;
 
     // Places in layout units, as the layout last set them.
     double frameTopUnits = 0;

@@ -1,10 +1,56 @@
 #include "app/Application.h"
+#include "app/CommandLine.h"
 #include "app/frmMain.h"
+#include "notes/NotesExport.h"
+
+#include <QCoreApplication>
+#include <cstdio>
+
+namespace {
+
+QStringList argumentsAfterProgram(int argc, char *argv[])
+{
+    QStringList arguments;
+    for (int i = 1; i < argc; ++i)
+        arguments << QString::fromLocal8Bit(argv[i]);
+    return arguments;
+}
+
+void print(std::FILE *stream, const QString &text)
+{
+    std::fputs(text.toLocal8Bit().constData(), stream);
+}
+
+} // namespace
 
 int main(int argc, char *argv[])
 {
+    using Action = quill::CommandLine::Action;
+    // Help, version and the notes export need no display, so they run before the windows start.
+    const quill::CommandLine command = quill::parseCommandLine(argumentsAfterProgram(argc, argv));
+    switch (command.action) {
+    case Action::Help:
+        print(stdout, quill::commandLineHelp());
+        return 0;
+    case Action::Version:
+        print(stdout, quill::versionText());
+        return 0;
+    case Action::ExportNotes: {
+        const QCoreApplication core(argc, argv);
+        if (const auto problem = quill::exportNotes(command.notesFile, command.bookFile)) {
+            print(stderr, QString(*problem).replace(QLatin1String("\r\n"), QLatin1String("\n")) + u'\n');
+            return 1;
+        }
+        return 0;
+    }
+    case Action::Refuse:
+        print(stderr, command.problem + QStringLiteral("\nTry: quillmere --help\n"));
+        return 2;
+    case Action::Read:
+        break;
+    }
     quill::Application application(argc, argv);
-    const auto window = quill::startQuillmere();
+    const auto window = quill::startQuillmere(command.bookFile);
     if (!window)
         return 1;
     return application.exec();

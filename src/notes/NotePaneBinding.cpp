@@ -48,7 +48,7 @@ bool NotePaneBinding::eventFilter(QObject *watched, QEvent *event)
     return QObject::eventFilter(watched, event);
 }
 
-void NotePaneBinding::writePending()
+void NotePaneBinding::commitPending()
 {
     if (!pending || !store.hasCurrentRow())
         return;
@@ -65,7 +65,7 @@ void NotePaneBinding::writePending()
 
 void NotePaneBinding::leavingRow()
 {
-    writePending();
+    commitPending();
 }
 
 void NotePaneBinding::tellOnce(const QString &reason)
@@ -82,7 +82,7 @@ void NotePaneBinding::tellOnce(const QString &reason)
 
 bool NotePaneBinding::finishForShutDown()
 {
-    writePending();
+    commitPending();
     std::optional<QString> reason;
     {
         BusyPointer busy;

@@ -30,12 +30,13 @@ public:
     // what the book file would still not take, and tells the reader where. False only when
     // not even that file could be written and the reader chose to keep the program open.
     bool finishForShutDown();
+    // Writes a changed note now, as the store would when it moves on.
+    void commitPending();
 
 protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
-    void writePending();
     void tellOnce(const QString &reason);
 
     QPlainTextEdit *pane;

@@ -21,11 +21,12 @@ Widget *placedControl(QWidget *parent, const QString &name, const QString &spoke
     return widget;
 }
 
-// A button whose caption, without its shortcut mark, is also its spoken name.
+// A button whose caption, without its shortcut mark, is also its spoken name; the name is left
+// to the button so that it follows the caption when that changes.
 inline QPushButton *placedButton(QWidget *parent, const QString &name, const QString &caption, double left,
                                  double top, double width, double height)
 {
-    auto *button = placedControl<QPushButton>(parent, name, QString(caption).remove(u'&'), left, top, width, height);
+    auto *button = placedControl<QPushButton>(parent, name, QString(), left, top, width, height);
     button->setText(caption);
     return button;
 }

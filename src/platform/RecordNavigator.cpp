@@ -27,7 +27,7 @@ RecordNavigator::RecordNavigator(const QString &captionText, QWidget *parent)
         tool->setText(text);
         tool->setAccessibleName(spoken);
         tool->setToolTip(spoken);
-        tool->setFocusPolicy(Qt::NoFocus);
+        tool->setFocusPolicy(Qt::TabFocus);
         tool->setAutoRaise(true);
         tool->setFixedWidth(toPixels(ButtonWidth));
         return tool;

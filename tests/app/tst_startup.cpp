@@ -9,6 +9,7 @@
 #include <QComboBox>
 #include <QDialog>
 #include <QDir>
+#include <QFileInfo>
 #include <QLineEdit>
 #include <QListWidget>
 #include <QSet>
@@ -71,6 +72,10 @@ private slots:
     void noBookStopsWithoutWritingSettings();
     void fileThatIsNotABookStopsToo();
     void candidateOrder();
+    void givenBookReplacesTheSearch_data();
+    void givenBookReplacesTheSearch();
+    void firstRunCopiesTheInstalledTemplate_data();
+    void firstRunCopiesTheInstalledTemplate();
     void unmatchedFinds();
     void emptyQueryBringsBackTheWholeBook();
     void emptyTableDoesNotLoop();
@@ -84,7 +89,7 @@ private slots:
     void pendingNoteIsWrittenOnClose();
 
 private:
-    std::unique_ptr<frmMain> start();
+    std::unique_ptr<frmMain> start(const QString &bookFile = {});
     QString homeBook() const { return home->path() + "/kzrn/kzrn.mdb"; }
     void clickNavigator(const char *name);
 
@@ -114,9 +119,9 @@ void tst_startup::cleanup()
     QCOMPARE(program.Rendering, false);
 }
 
-std::unique_ptr<frmMain> tst_startup::start()
+std::unique_ptr<frmMain> tst_startup::start(const QString &bookFile)
 {
-    return startQuillmere();
+    return startQuillmere(bookFile);
 }
 
 void tst_startup::clickNavigator(const char *name)
@@ -160,8 +165,6 @@ void tst_startup::opensOnTheFirstPageAndSavesEverythingOnClose()
     const QSize screen = QGuiApplication::primaryScreen()->geometry().size();
     QVERIFY(qAbs(window->width() - screen.width() * 0.98) <= 1);
     QVERIFY(qAbs(window->height() - screen.height() * 0.95) <= 1);
-    QCOMPARE(window->findChild<QWidget *>("cmdFind(2)")->accessibleName(), QStringLiteral("First"));
-    QCOMPARE(window->txtFind->accessibleName(), QStringLiteral("Text to look for"));
 
     QVERIFY(!QFile::exists(settingsFilePath()));
     window->mnuFile[4]->trigger(); // E&xit
@@ -248,6 +251,89 @@ void tst_startup::candidateOrder()
     window = start();
     QVERIFY(window);
     QCOMPARE(window->datMain.databaseName(), QStringLiteral("kzrn.mdb"));
+}
+
+void tst_startup::givenBookReplacesTheSearch_data()
+{
+    QTest::addColumn<QString>("given");     // relative to the temporary home
+    QTest::addColumn<QString>("content");   // "book", "text" or empty for no file
+    QTest::addColumn<QString>("refusal");   // what the reader is told, empty when it opens
+    QTest::newRow("a book elsewhere") << "shelf/other.mdb" << "book" << "";
+    QTest::newRow("a missing file") << "shelf/missing.mdb" << "" << "Unable to find: %1";
+    QTest::newRow("a file that is not a book") << "shelf/notes.txt" << "text" << "is not a book that Quillmere can read";
+    QTest::newRow("a folder") << "shelf" << "" << "Unable to find: %1";
+}
+
+void tst_startup::givenBookReplacesTheSearch()
+{
+    QFETCH(QString, given);
+    QFETCH(QString, content);
+    QFETCH(QString, refusal);
+    test::buildFixtureBook(homeBook());
+    const QString path = home->path() + u'/' + given;
+    QDir().mkpath(home->path() + "/shelf");
+    if (content == "book")
+        test::buildFixtureBook(path);
+    if (content == "text") {
+        QFile text(path);
+        QVERIFY(text.open(QIODevice::WriteOnly));
+        text.write(QByteArray("not a book at all\n").repeated(300));
+    }
+    window = start(path);
+    if (refusal.isEmpty()) {
+        QVERIFY(window);
+        QCOMPARE(window->datMain.databaseName(), path);
+        QVERIFY(messages->shown.empty());
+        return;
+    }
+    QVERIFY(!window);
+    QCOMPARE(messages->shown.size(), size_t(1));
+    QVERIFY2(messages->shown.front().text.contains(refusal.arg(path)), qPrintable(messages->shown.front().text));
+    QCOMPARE(messages->shown.front().icon, MessageIcon::Stop);
+    QVERIFY(!QFile::exists(settingsFilePath()));
+}
+
+void tst_startup::firstRunCopiesTheInstalledTemplate_data()
+{
+    QTest::addColumn<bool>("bookInHome");
+    QTest::addColumn<bool>("templateInstalled");
+    QTest::addColumn<bool>("copied");
+    QTest::newRow("first run") << false << true << true;
+    QTest::newRow("the reader has a book") << true << true << false;
+    QTest::newRow("nothing installed") << false << false << false;
+}
+
+void tst_startup::firstRunCopiesTheInstalledTemplate()
+{
+    QFETCH(bool, bookInHome);
+    QFETCH(bool, templateInstalled);
+    QFETCH(bool, copied);
+    const QString bookTemplate = installedBookTemplate(home->path() + "/prefix/bin");
+    QCOMPARE(bookTemplate, home->path() + "/prefix/share/quillmere/kzrn.mdb");
+    if (templateInstalled) {
+        test::buildFixtureBook(bookTemplate);
+        QVERIFY(QFile::setPermissions(bookTemplate, QFile::ReadOwner | QFile::ReadGroup | QFile::ReadOther));
+    }
+    if (bookInHome)
+        test::buildFixtureBook(homeBook());
+    const QStringList candidates = databaseCandidates(home->path(), home->dataFolder(), QDir::currentPath());
+    const QString readerCopy = home->dataFolder() + "/kzrn/kzrn.mdb";
+
+    QCOMPARE(copyBookTemplate(candidates, bookTemplate), copied);
+    QCOMPARE(QFile::exists(readerCopy), copied);
+    if (!copied)
+        return;
+    QVERIFY(QFileInfo(readerCopy).isWritable());
+    // The copy is the reader's: the program opens it and a note goes into it, not the template.
+    window = start();
+    QVERIFY(window);
+    QCOMPARE(window->datMain.databaseName(), readerCopy);
+    window->txtNote->selectAll();
+    QTest::keyClicks(window->txtNote, "mine");
+    window->datMain.moveNext();
+    QCOMPARE(test::noteInFile(readerCopy, 1), QStringLiteral("mine"));
+    QVERIFY(test::noteInFile(bookTemplate, 1) != QStringLiteral("mine"));
+    QCOMPARE(copyBookTemplate(candidates, bookTemplate), false);
 }
 
 void tst_startup::unmatchedFinds()

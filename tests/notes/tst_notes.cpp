@@ -13,30 +13,8 @@
 #include <QScrollBar>
 #include <QTest>
 #include <QToolButton>
-#include <sqlite3.h>
 
 using namespace quill;
-
-namespace {
-
-QString noteInFile(const QString &book, int id)
-{
-    sqlite3 *db = nullptr;
-    sqlite3_open(book.toUtf8().constData(), &db);
-    sqlite3_stmt *statement = nullptr;
-    sqlite3_prepare_v2(db, "SELECT note FROM tblMain WHERE ID = ?1", -1, &statement, nullptr);
-    sqlite3_bind_int(statement, 1, id);
-    QString note = QStringLiteral("<no row>");
-    if (sqlite3_step(statement) == SQLITE_ROW) {
-        const auto *text = reinterpret_cast<const char *>(sqlite3_column_text(statement, 0));
-        note = text ? QString::fromUtf8(text) : QStringLiteral("<null>");
-    }
-    sqlite3_finalize(statement);
-    sqlite3_close(db);
-    return note;
-}
-
-} // namespace
 
 class tst_notes : public test::ProgramTest {
     Q_OBJECT
@@ -98,8 +76,8 @@ void tst_notes::noteBelongsToTheFirstSectionOfThePage()
     typeNote("On the first page");
     window()->hsbMain->setValue(5); // the next page by printed page
     QCOMPARE(currentID(), 7);
-    QCOMPARE(noteInFile(running->book, 1), QStringLiteral("On the first page"));
-    QCOMPARE(noteInFile(running->book, 2), QStringLiteral("<null>"));
+    QCOMPARE(test::noteInFile(running->book, 1), QStringLiteral("On the first page"));
+    QCOMPARE(test::noteInFile(running->book, 2), QStringLiteral("<null>"));
     QCOMPARE(window()->txtNote->toPlainText(), QString());
     window()->hsbMain->setValue(3);
     QCOMPARE(window()->txtNote->toPlainText(), QStringLiteral("On the first page"));
@@ -112,7 +90,7 @@ void tst_notes::noteSurvivesARestart()
     window()->close(); // written as the program ends
     running->restart();
     QCOMPARE(window()->txtNote->toPlainText(), QStringLiteral("Kept between runs"));
-    QCOMPARE(noteInFile(running->book, 1), QStringLiteral("Kept between runs"));
+    QCOMPARE(test::noteInFile(running->book, 1), QStringLiteral("Kept between runs"));
 }
 
 void tst_notes::displayChangeWritesThePendingNote()
@@ -120,7 +98,7 @@ void tst_notes::displayChangeWritesThePendingNote()
     typeNote("Before the font changed");
     program.DisplaySettings.FontSize = 16;
     window()->ApplyDisplaySettings();
-    QCOMPARE(noteInFile(running->book, 1), QStringLiteral("Before the font changed"));
+    QCOMPARE(test::noteInFile(running->book, 1), QStringLiteral("Before the font changed"));
     QCOMPARE(window()->txtNote->toPlainText(), QStringLiteral("Before the font changed"));
 }
 
@@ -146,7 +124,7 @@ void tst_notes::emptyPaneBecomesASpace()
     }
     QCOMPARE(window()->txtNote->toPlainText(), QStringLiteral(" "));
     clickNavigator("next");
-    QCOMPARE(noteInFile(running->book, 1), QStringLiteral(" "));
+    QCOMPARE(test::noteInFile(running->book, 1), QStringLiteral(" "));
 }
 
 void tst_notes::hiddenPaneStaysBound()
@@ -155,7 +133,7 @@ void tst_notes::hiddenPaneStaysBound()
     QVERIFY(!program.DisplaySettings.ViewNote);
     QTest::keyClicks(window()->txtNote, "Typed while hidden");
     clickNavigator("next");
-    QCOMPARE(noteInFile(running->book, 1), QStringLiteral("Typed while hidden"));
+    QCOMPARE(test::noteInFile(running->book, 1), QStringLiteral("Typed while hidden"));
 }
 
 void tst_notes::noteSearchFindsOnAnotherPage()

@@ -11,6 +11,7 @@
 #include <QStandardPaths>
 #include <QTest>
 #include <fcntl.h>
+#include <sqlite3.h>
 #include <linux/fs.h>
 #include <sys/ioctl.h>
 #include <unistd.h>
@@ -86,6 +87,23 @@ QString buildFixtureBook(const QString &outputPath, const QString &sectionsName,
     if (problem)
         qFatal("fixture book not built: %s", qPrintable(*problem));
     return outputPath;
+}
+
+QString noteInFile(const QString &book, int id)
+{
+    sqlite3 *db = nullptr;
+    sqlite3_open(book.toUtf8().constData(), &db);
+    sqlite3_stmt *statement = nullptr;
+    sqlite3_prepare_v2(db, "SELECT note FROM tblMain WHERE ID = ?1", -1, &statement, nullptr);
+    sqlite3_bind_int(statement, 1, id);
+    QString note = QStringLiteral("<no row>");
+    if (sqlite3_step(statement) == SQLITE_ROW) {
+        const auto *text = reinterpret_cast<const char *>(sqlite3_column_text(statement, 0));
+        note = text ? QString::fromUtf8(text) : QStringLiteral("<null>");
+    }
+    sqlite3_finalize(statement);
+    sqlite3_close(db);
+    return note;
 }
 
 QString buildSampleBook(const QString &outputPath)

@@ -50,6 +50,9 @@ private:
     bool madeReadOnly = false;
 };
 
+// The note of a section as the book file holds it: "<null>" for none, "<no row>" for no section.
+QString noteInFile(const QString &book, int id);
+
 // Makes the project's sample book at the given path.
 QString buildSampleBook(const QString &outputPath);
 

@@ -1,0 +1,69 @@
+#include "CommandLine.h"
+
+namespace quill {
+
+namespace {
+
+CommandLine refused(const QString &problem)
+{
+    CommandLine command;
+    command.action = CommandLine::Action::Refuse;
+    command.problem = problem;
+    return command;
+}
+
+} // namespace
+
+CommandLine parseCommandLine(const QStringList &arguments)
+{
+    CommandLine command;
+    bool optionsEnded = false;
+    for (qsizetype i = 0; i < arguments.size(); ++i) {
+        const QString &argument = arguments[i];
+        if (!optionsEnded && argument == QLatin1String("--")) {
+            optionsEnded = true;
+        } else if (!optionsEnded && (argument == QLatin1String("-h") || argument == QLatin1String("--help"))) {
+            command.action = CommandLine::Action::Help;
+            return command;
+        } else if (!optionsEnded && (argument == QLatin1String("-v") || argument == QLatin1String("--version"))) {
+            command.action = CommandLine::Action::Version;
+            return command;
+        } else if (!optionsEnded && argument == QLatin1String("--export-notes")) {
+            if (++i == arguments.size() || arguments[i].isEmpty())
+                return refused(QStringLiteral("--export-notes needs the name of the file to write."));
+            command.action = CommandLine::Action::ExportNotes;
+            command.notesFile = arguments[i];
+        } else if (!optionsEnded && argument.startsWith(u'-') && argument.size() > 1) {
+            return refused(QStringLiteral("Unknown option: %1").arg(argument));
+        } else if (!command.bookFile.isEmpty()) {
+            return refused(QStringLiteral("Only one book can be opened: %1").arg(argument));
+        } else if (argument.isEmpty()) {
+            return refused(QStringLiteral("The book's file name is empty."));
+        } else {
+            command.bookFile = argument;
+        }
+    }
+    return command;
+}
+
+QString commandLineHelp()
+{
+    return QStringLiteral(
+        "Usage: quillmere [BOOK]\n"
+        "       quillmere --export-notes FILE [BOOK]\n"
+        "Reads the book, a page at a time, and keeps a note on every section.\n"
+        "\n"
+        "  BOOK                 the book file to open; without it, kzrn.mdb is looked for in\n"
+        "                       ~/kzrn, then ~/.local/share/kzrn, then the current folder\n"
+        "  --export-notes FILE  write every note of the book to FILE as text, replacing it,\n"
+        "                       and end; needs no display\n"
+        "  -h, --help           show this help and end\n"
+        "  -v, --version        show the version and end\n");
+}
+
+QString versionText()
+{
+    return QStringLiteral("Quillmere " QUILLMERE_VERSION "\n");
+}
+
+} // namespace quill

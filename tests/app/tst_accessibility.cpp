@@ -1,0 +1,241 @@
+#include "TestSupport.h"
+#include "app/frmMain.h"
+
+#include <QAbstractButton>
+#include <QAccessible>
+#include <QApplication>
+#include <QComboBox>
+#include <QLineEdit>
+#include <QMenu>
+#include <QMenuBar>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QScrollBar>
+#include <QTest>
+#include <functional>
+
+using namespace quill;
+
+namespace {
+
+QString spokenName(QObject *object)
+{
+    QAccessibleInterface *accessible = QAccessible::queryAccessibleInterface(object);
+    return accessible ? accessible->text(QAccessible::Name) : QString();
+}
+
+QString describe(QWidget *widget)
+{
+    return QStringLiteral("%1 \"%2\" in %3")
+        .arg(QLatin1String(widget->metaObject()->className()), widget->objectName(), widget->window()->objectName());
+}
+
+// Qt's own parts of a control (a text box's viewport and scroll bars, a combo box's list and
+// text box) are announced with the control they belong to.
+bool isPartOfAControl(QWidget *widget)
+{
+    if (const auto *combo = qobject_cast<QComboBox *>(widget->parentWidget()); combo && combo->lineEdit() == widget)
+        return true;
+    for (QWidget *ancestor = widget; ancestor && !ancestor->isWindow(); ancestor = ancestor->parentWidget()) {
+        if (ancestor->objectName().startsWith(QLatin1String("qt_")))
+            return true;
+    }
+    return false;
+}
+
+// Widgets that only hold others: a screen reader passes through them.
+bool isPlainContainer(QWidget *widget)
+{
+    const QAccessibleInterface *accessible = QAccessible::queryAccessibleInterface(widget);
+    const QAccessible::Role role = accessible ? accessible->role() : QAccessible::NoRole;
+    return role == QAccessible::Client || role == QAccessible::Pane;
+}
+
+void collectUnnamedEntries(QMenu *menu, const QString &path, QStringList &unnamed)
+{
+    for (QAction *action : menu->actions()) {
+        if (action->isSeparator() || !action->isVisible())
+            continue;
+        const QString name = QString(action->text()).remove(u'&').trimmed();
+        if (name.isEmpty())
+            unnamed << path + QStringLiteral(" > ") + action->objectName();
+        if (action->menu())
+            collectUnnamedEntries(action->menu(), path + QStringLiteral(" > ") + name, unnamed);
+    }
+}
+
+// Every window on show, every control in it and every menu entry of its menu bar.
+QStringList unnamedOnShow()
+{
+    QStringList unnamed;
+    for (QWidget *top : QApplication::topLevelWidgets()) {
+        if (!top->isVisible() || qobject_cast<QMenu *>(top))
+            continue;
+        if (spokenName(top).trimmed().isEmpty())
+            unnamed << QStringLiteral("window ") + top->objectName();
+        for (QWidget *widget : top->findChildren<QWidget *>()) {
+            if (widget->isVisible() && !isPartOfAControl(widget) && !isPlainContainer(widget)
+                && spokenName(widget).trimmed().isEmpty())
+                unnamed << describe(widget);
+        }
+        for (QMenuBar *bar : top->findChildren<QMenuBar *>()) {
+            for (QAction *title : bar->actions()) {
+                if (QString(title->text()).remove(u'&').trimmed().isEmpty())
+                    unnamed << QStringLiteral("menu ") + title->objectName();
+                if (title->menu())
+                    collectUnnamedEntries(title->menu(), title->text(), unnamed);
+            }
+        }
+    }
+    return unnamed;
+}
+
+void triggerEveryEntry(QMenu *menu, const std::function<void()> &afterEach)
+{
+    for (QAction *action : menu->actions()) {
+        if (action->menu())
+            triggerEveryEntry(action->menu(), afterEach);
+        else if (!action->isSeparator() && action->isVisible() && action->isEnabled()) {
+            action->trigger();
+            afterEach();
+        }
+    }
+}
+
+} // namespace
+
+class tst_accessibility : public test::ProgramTest {
+    Q_OBJECT
+
+private slots:
+    void init();
+    void cleanup();
+    void everyWindowControlAndMenuEntryHasAName();
+    void namesAreTheOnesOnShow_data();
+    void namesAreTheOnesOnShow();
+    void namesFollowTheTextOnShow();
+    void pageTextAndNoteExposeTheirTextAndSelection();
+    void tabGoesThroughTheControlsAsTheyStand();
+};
+
+void tst_accessibility::init()
+{
+    running = std::make_unique<test::RunningProgram>();
+    window()->activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(window()));
+}
+
+void tst_accessibility::cleanup()
+{
+    running.reset();
+}
+
+void tst_accessibility::everyWindowControlAndMenuEntryHasAName()
+{
+    QStringList unnamed = unnamedOnShow();
+    // Open every window the reader can open: every menu entry but the File menu's, which print,
+    // save or end the program, and every button of the main window. Some windows close when
+    // another one opens, so each is looked at as soon as it is up.
+    const auto lookAtWhatIsOnShow = [&unnamed] {
+        QCoreApplication::processEvents();
+        for (const QString &found : unnamedOnShow()) {
+            if (!unnamed.contains(found))
+                unnamed << found;
+        }
+    };
+    for (QMenu *menu : window()->mnuMain) {
+        if (menu != window()->mnuMain[0])
+            triggerEveryEntry(menu, lookAtWhatIsOnShow);
+    }
+    // Dialogs are the main window's children and go when they close: take its own buttons first.
+    QList<QAbstractButton *> buttons = window()->findChildren<QAbstractButton *>();
+    buttons.removeIf([this](QAbstractButton *button) { return button->window() != window(); });
+    for (QAbstractButton *button : buttons) {
+        if (button->isVisible() && button->isEnabled()) {
+            button->click();
+            lookAtWhatIsOnShow();
+        }
+    }
+    QVERIFY2(unnamed.isEmpty(), qPrintable(unnamed.join(u'\n')));
+}
+
+void tst_accessibility::namesAreTheOnesOnShow_data()
+{
+    QTest::addColumn<QString>("control");
+    QTest::addColumn<QString>("name");
+    QTest::newRow("button without its shortcut mark") << "cmdFind(2)" << "First";
+    QTest::newRow("find box") << "txtFind" << "Text to look for";
+    QTest::newRow("page text") << "txtMain" << "Page text";
+    QTest::newRow("note pane") << "txtNote" << "Note";
+    QTest::newRow("printed page bar") << "hsbMain" << "Printed page";
+}
+
+void tst_accessibility::namesAreTheOnesOnShow()
+{
+    QFETCH(QString, control);
+    QFETCH(QString, name);
+    QCOMPARE(spokenName(window()->findChild<QWidget *>(control)), name);
+}
+
+void tst_accessibility::namesFollowTheTextOnShow()
+{
+    QCOMPARE(spokenName(window()), window()->windowTitle());
+    QScrollBar *pages = window()->hsbMain;
+    pages->setSliderDown(true);
+    pages->setSliderPosition(12);
+    QCOMPARE(window()->cmdLocate->text(), QStringLiteral("Page  12"));
+    QCOMPARE(spokenName(window()->cmdLocate), QStringLiteral("Page  12"));
+    pages->setSliderDown(false);
+
+    const QString firstCaption = window()->windowTitle();
+    window()->datMain.moveLast();
+    QVERIFY(window()->windowTitle() != firstCaption);
+    QCOMPARE(spokenName(window()), window()->windowTitle());
+}
+
+void tst_accessibility::pageTextAndNoteExposeTheirTextAndSelection()
+{
+    // A find selects the word on the page.
+    window()->txtFind->setText(QStringLiteral("Hosea"));
+    QTest::mouseClick(window()->findChild<QPushButton *>("cmdFind(2)"), Qt::LeftButton);
+    QAccessibleTextInterface *page = QAccessible::queryAccessibleInterface(window()->txtMain)->textInterface();
+    QVERIFY(page);
+    QCOMPARE(page->text(0, page->characterCount()), window()->txtMain->toPlainText());
+    QCOMPARE(page->selectionCount(), 1);
+    int start = -1, end = -1;
+    page->selection(0, &start, &end);
+    QCOMPARE(page->text(start, end), QStringLiteral("Hosea"));
+
+    QPlainTextEdit *note = window()->txtNote;
+    note->setFocus();
+    note->selectAll();
+    QTest::keyClicks(note, QStringLiteral("Read again"));
+    QTest::keyClick(note, Qt::Key_Home, Qt::ShiftModifier);
+    QAccessibleInterface *noteAccessible = QAccessible::queryAccessibleInterface(note);
+    QVERIFY(noteAccessible->editableTextInterface());
+    QAccessibleTextInterface *noteText = noteAccessible->textInterface();
+    QCOMPARE(noteText->text(0, noteText->characterCount()), QStringLiteral("Read again"));
+    noteText->selection(0, &start, &end);
+    QCOMPARE(noteText->text(start, end), QStringLiteral("Read again"));
+}
+
+void tst_accessibility::tabGoesThroughTheControlsAsTheyStand()
+{
+    const QStringList expected = {"txtMain",  "txtNote",  "txtFind",     "optFind(0)", "cmdFind(1)", "cmdFind(0)",
+                                  "cmdFind(2)", "cmdFind(3)", "first",     "previous",   "next",       "last",
+                                  "hsbMain",  "cmdQuery(0)", "cmdQuery(1)", "cmbGoto",  "cmdGoTo",    "txtMain"};
+    // Of the two find options, Tab stops at one; the arrow keys move between them.
+    window()->txtMain->setFocus();
+    QStringList visited = {QApplication::focusWidget()->objectName()};
+    for (qsizetype i = 1; i < expected.size(); ++i) {
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+        visited << QApplication::focusWidget()->objectName();
+    }
+    QCOMPARE(visited.join(u' '), expected.join(u' '));
+
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Backtab, Qt::ShiftModifier);
+    QCOMPARE(QApplication::focusWidget()->objectName(), QStringLiteral("cmdGoTo"));
+}
+
+QUILL_TEST_MAIN(tst_accessibility)
+#include "tst_accessibility.moc"
