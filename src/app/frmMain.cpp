@@ -172,6 +172,8 @@ void frmMain::buildControls()
         connect(cmdFind[i], &QPushButton::clicked, this, [this, i] { cmdFindClick(i); });
     }
     txtFind->installEventFilter(this);
+    txtMain->installEventFilter(this);
+    txtNote->installEventFilter(this);
 
     famMove = frame(client, "famMove", QStringLiteral("Moving between pages"));
     datMainNavigator = new RecordNavigator(QStringLiteral("Click to move around"), famMove);
@@ -190,7 +192,6 @@ void frmMain::buildControls()
     hsbMain->setPageStep(LargePageStep);
     // A drag reports its value as it goes (Scroll) and changes the page only when released.
     hsbMain->setTracking(false);
-    hsbMain->setFocusPolicy(Qt::TabFocus); // so the arrow keys turn the pages too
     connect(hsbMain, &QScrollBar::valueChanged, this, &frmMain::hsbMainChange);
     connect(hsbMain, &QScrollBar::sliderMoved, this, &frmMain::hsbMainScroll);
     // The reader may move by page from the keyboard too: arrows and Page Up/Down.
@@ -650,6 +651,13 @@ void frmMain::placeReadingParts()
 
 bool frmMain::eventFilter(QObject *watched, QEvent *event)
 {
+    // The menu shortcuts hold in the text boxes too: Ctrl+X ends the program from the note
+    // pane, Ctrl+C copies the page's selection, Ctrl+A adds a bookmark.
+    if (event->type() == QEvent::ShortcutOverride && (watched == txtMain || watched == txtNote || watched == txtFind)
+        && isMenuShortcut(QKeySequence(static_cast<QKeyEvent *>(event)->keyCombination()))) {
+        event->ignore();
+        return true;
+    }
     if (watched == hsbMain && event->type() == QEvent::KeyPress) {
         // Page Down goes on and Page Up back, as a scroll bar has them; Left and Right follow
         // the bar's direction, which a scroll bar has the other way round.
@@ -667,6 +675,13 @@ bool frmMain::eventFilter(QObject *watched, QEvent *event)
     else if (watched == cmdBar && event->type() == QEvent::MouseButtonRelease)
         cmdBarMouseUp(static_cast<QMouseEvent *>(event));
     return QMainWindow::eventFilter(watched, event);
+}
+
+bool frmMain::isMenuShortcut(const QKeySequence &keys) const
+{
+    const auto actions = menuBar()->findChildren<QAction *>();
+    return std::any_of(actions.begin(), actions.end(),
+                       [&keys](const QAction *action) { return action->isEnabled() && action->shortcut() == keys; });
 }
 
 void frmMain::cmdBarMouseMove(QMouseEvent *event)

@@ -120,6 +120,7 @@ private:
     void unQuery();
     void mnuBookMarkClick(int index);
     template <typename Dialog> Dialog *openOnce(const std::function<Dialog *()> &create);
+    bool isMenuShortcut(const QKeySequence &keys) const;
     void cmdBarMouseMove(QMouseEvent *event);
     void cmdBarMouseUp(QMouseEvent *event);
 

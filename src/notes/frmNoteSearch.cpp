@@ -78,7 +78,9 @@ void frmNoteSearch::cmdNoteSearchClick(int index)
             store.setBookmark(remembered);
             return;
         }
+        // The reader goes on in the note, so the keyboard goes to the main window's note pane.
         QPlainTextEdit *pane = main.txtNote;
+        main.activateWindow();
         pane->setFocus();
         const qsizetype found = pane->toPlainText().indexOf(text, 0, Qt::CaseSensitive);
         QTextCursor selection = pane->textCursor();

@@ -35,21 +35,6 @@ void runSql(const QString &bookPath, const char *sql)
     sqlite3_close(db);
 }
 
-QString noteInFile(const QString &bookPath, int id)
-{
-    sqlite3 *db = nullptr;
-    sqlite3_open_v2(bookPath.toUtf8().constData(), &db, SQLITE_OPEN_READONLY, nullptr);
-    sqlite3_stmt *statement = nullptr;
-    sqlite3_prepare_v2(db, "SELECT note FROM tblMain WHERE ID = ?1", -1, &statement, nullptr);
-    sqlite3_bind_int(statement, 1, id);
-    QString note;
-    if (sqlite3_step(statement) == SQLITE_ROW && sqlite3_column_type(statement, 0) != SQLITE_NULL)
-        note = QString::fromUtf8(reinterpret_cast<const char *>(sqlite3_column_text(statement, 0)));
-    sqlite3_finalize(statement);
-    sqlite3_close(db);
-    return note;
-}
-
 void writeSettingsFile(const QByteArray &content)
 {
     QDir().mkpath(QFileInfo(settingsFilePath()).absolutePath());
@@ -479,8 +464,8 @@ void tst_startup::noteTheFileRefusesIsKeptAndWrittenLater()
     QTest::keyClicks(window->txtNote, " and more");
     clickNavigator("next");
     QVERIFY(window->datMain.unsavedNotes().empty());
-    QCOMPARE(noteInFile(book, 1), QStringLiteral("Precious and more"));
-    QCOMPARE(noteInFile(book, 2), QStringLiteral("Second"));
+    QCOMPARE(test::noteInFile(book, 1), QStringLiteral("Precious and more"));
+    QCOMPARE(test::noteInFile(book, 2), QStringLiteral("Second"));
 }
 
 void tst_startup::readOnlyBookKeepsEveryNoteAndTheReadingView()
@@ -545,7 +530,7 @@ void tst_startup::readOnlyBookKeepsEveryNoteAndTheReadingView()
     const QString text = QString::fromUtf8(saved.readAll());
     QVERIFY(text.contains("\r\nSection ID 1, HOSEA, page 3:\r\nNot lost, nor this\r\n"));
     QVERIFY2(text.contains("\r\nSection ID 2, 1:2, page 3:\r\nÜnïcode kept — Мир\r\n"), qPrintable(text));
-    QCOMPARE(noteInFile(book, 1), QString());
+    QCOMPARE(test::noteInFile(book, 1), QStringLiteral("<null>"));
 }
 
 void tst_startup::notesThatCannotBeSavedAnywhereAskBeforeEnding()

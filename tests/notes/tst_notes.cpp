@@ -4,6 +4,8 @@
 #include "notes/frmNoteSearch.h"
 #include "platform/RecordNavigator.h"
 
+#include <QClipboard>
+#include <QDialog>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMouseEvent>
@@ -30,6 +32,7 @@ private slots:
     void hiddenPaneStaysBound();
     void noteSearchFindsOnAnotherPage();
     void noteSearchIgnoresCaseBetweenSectionsButSelectsExactly();
+    void menuShortcutsHoldInTheTextBoxes();
     void noteSearchWithNothingFurther();
     void noteSearchRefusesEmptyTextAndTakesApostrophes();
     void noteSearchOpensThePaneAndSitsTopRight();
@@ -142,17 +145,60 @@ void tst_notes::noteSearchFindsOnAnotherPage()
     window()->datMain.writeNote(QStringLiteral("Zephaniah saw the great day"));
     window()->datMain.moveFirst();
 
+    window()->show();
     frmNoteSearch *search = openNoteSearch();
     QVERIFY(search && search->isVisible());
     QCOMPARE(search->windowTitle(), QStringLiteral("Search Notes"));
+    search->activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(search));
     search->txtNoteSearch->setText("great day");
     QTest::keyClick(search->txtNoteSearch, Qt::Key_Return); // Enter is Find First
     QCOMPARE(currentID(), 20);
     QVERIFY(window()->txtMain->toPlainText().startsWith("The word of the LORD which came unto Zephaniah."));
     QCOMPARE(window()->txtNote->textCursor().selectedText(), QStringLiteral("great day"));
-    QCOMPARE(window()->focusWidget(), window()->txtNote);
     QVERIFY(search->isVisible());
     QVERIFY(messages().shown.empty());
+
+    // What the reader types next goes over the found text, and is stored at the next move.
+    QTRY_COMPARE(QGuiApplication::focusWindow(), window()->windowHandle());
+    for (char key : QByteArray("last day"))
+        QTest::keyClick(QGuiApplication::focusWindow(), key);
+    QCOMPARE(search->txtNoteSearch->text(), QStringLiteral("great day"));
+    window()->datMain.moveFirst();
+    QCOMPARE(test::noteInFile(running->book, 20), QStringLiteral("Zephaniah saw the last day"));
+}
+
+void tst_notes::menuShortcutsHoldInTheTextBoxes()
+{
+    window()->show();
+    window()->activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(window()));
+
+    // Ctrl+A in the page text adds a bookmark rather than selecting the page.
+    window()->txtMain->setFocus();
+    QTest::keyClick(window()->txtMain, Qt::Key_A, Qt::ControlModifier);
+    auto *addBookmark = window()->findChild<QDialog *>("frmAddBookMark");
+    QVERIFY(addBookmark && addBookmark->isVisible());
+    QVERIFY(!window()->txtMain->textCursor().hasSelection());
+    delete addBookmark;
+    window()->activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(window()));
+
+    // Ctrl+C in the note pane copies the page's selection.
+    QTextCursor selection = window()->txtMain->textCursor();
+    selection.setPosition(4);
+    selection.setPosition(8, QTextCursor::KeepAnchor);
+    window()->txtMain->setTextCursor(selection);
+    typeNote("My own words");
+    QGuiApplication::clipboard()->clear();
+    QTest::keyClick(window()->txtNote, Qt::Key_C, Qt::ControlModifier);
+    QCOMPARE(QGuiApplication::clipboard()->text(), QStringLiteral("word"));
+
+    // Ctrl+X in the note pane ends the program, with the note stored first.
+    QTest::keyClick(window()->txtNote, Qt::Key_X, Qt::ControlModifier);
+    QVERIFY(!window()->isVisible());
+    QCOMPARE(window()->txtNote->toPlainText(), QStringLiteral("My own words"));
+    QCOMPARE(test::noteInFile(running->book, 1), QStringLiteral("My own words"));
 }
 
 void tst_notes::noteSearchIgnoresCaseBetweenSectionsButSelectsExactly()

@@ -309,21 +309,6 @@ void tst_recordstore::noteWrittenThroughOneBindingIsReadThroughAnother()
     sqlite3_close(db);
 }
 
-static QString noteInFile(const QString &bookPath, int id)
-{
-    sqlite3 *db = nullptr;
-    sqlite3_open(bookPath.toUtf8().constData(), &db);
-    sqlite3_stmt *statement = nullptr;
-    sqlite3_prepare_v2(db, "SELECT note FROM tblMain WHERE ID = ?1", -1, &statement, nullptr);
-    sqlite3_bind_int(statement, 1, id);
-    QString note;
-    if (sqlite3_step(statement) == SQLITE_ROW && sqlite3_column_type(statement, 0) != SQLITE_NULL)
-        note = QString::fromUtf8(reinterpret_cast<const char *>(sqlite3_column_text(statement, 0)));
-    sqlite3_finalize(statement);
-    sqlite3_close(db);
-    return note;
-}
-
 void tst_recordstore::notesTheFileRefusesWaitAndAreWrittenLater()
 {
     sqlite3 *otherProgram = nullptr;
@@ -349,8 +334,8 @@ void tst_recordstore::notesTheFileRefusesWaitAndAreWrittenLater()
     sqlite3_close(otherProgram);
     QVERIFY(!store->writeWaitingNotes());
     QVERIFY(store->unsavedNotes().empty());
-    QCOMPARE(noteInFile(bookPath, 7), QStringLiteral("first, changed"));
-    QCOMPARE(noteInFile(bookPath, 3), QStringLiteral("second"));
+    QCOMPARE(test::noteInFile(bookPath, 7), QStringLiteral("first, changed"));
+    QCOMPARE(test::noteInFile(bookPath, 3), QStringLiteral("second"));
 }
 
 void tst_recordstore::filesThatAreNotBooks_data()
