@@ -500,6 +500,10 @@ void frmMain::cmdFindClick(int index)
         showMessage(QStringLiteral("Please enter some text to first look for."));
         return;
     }
+    if (const auto problem = patternProblem(txtFind->text())) {
+        showMessage(QStringLiteral("The text \"%1\" %2.").arg(txtFind->text().trimmed(), *problem));
+        return;
+    }
     const Bookmark remembered = datMain.bookmark();
     txtMain->setFocus();
     const QString searchText = txtFind->text();

@@ -1,7 +1,7 @@
 #include "FeastText.h"
 
 #include "reader/PageText.h"
-#include "store/LikePattern.h"
+#include "search/SearchText.h"
 
 namespace quill {
 
@@ -52,9 +52,8 @@ int defaultFeastIndex(const QStringList &feastDates, const QDate &today)
 
 std::optional<QString> feastThemeProblem(const QString &theme)
 {
-    LikePattern pattern;
-    if (LikePattern::compile(u'*' + theme + u'*', pattern))
-        return QStringLiteral("The theme \"%1\" has a \"[\" without its \"]\". Please enter it again.").arg(theme);
+    if (const auto problem = patternProblem(theme))
+        return QStringLiteral("The theme \"%1\" %2. Please enter it again.").arg(theme, *problem);
     return std::nullopt;
 }
 

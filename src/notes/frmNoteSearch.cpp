@@ -3,6 +3,7 @@
 #include "app/frmMain.h"
 #include "platform/Controls.h"
 #include "platform/MessageBox.h"
+#include "search/SearchText.h"
 #include "store/StoreError.h"
 
 #include <QGuiApplication>
@@ -57,6 +58,11 @@ void frmNoteSearch::cmdNoteSearchClick(int index)
     const QString text = txtNoteSearch->text();
     if (text.isEmpty()) {
         showMessage(QStringLiteral("Please enter text to search for."));
+        txtNoteSearch->setFocus();
+        return;
+    }
+    if (const auto problem = patternProblem(text)) {
+        showMessage(QStringLiteral("The text \"%1\" %2.").arg(text, *problem));
         txtNoteSearch->setFocus();
         return;
     }

@@ -1,11 +1,29 @@
 #include "SearchText.h"
 
+#include "store/LikePattern.h"
+
 namespace quill {
 
 QString findCriterion(const QString &searchText)
 {
     return QStringLiteral("body like '*") + QString(searchText).replace(u'\'', QStringLiteral("''"))
            + QStringLiteral("*'");
+}
+
+std::optional<QString> patternProblem(const QString &text)
+{
+    LikePattern pattern;
+    if (LikePattern::compile(text, pattern))
+        return QStringLiteral("has a \"[\" without its \"]\"; a \"[\" begins a choice of letters, such as [ae], "
+                              "which a \"]\" must close");
+    return std::nullopt;
+}
+
+std::optional<QString> queryTermProblem(const QString &term)
+{
+    if (term.contains(u'"'))
+        return QStringLiteral("holds a double quote (\"), which a query term cannot hold");
+    return patternProblem(term);
 }
 
 std::optional<qsizetype> nextOnPage(const QString &pageText, const QString &searchText, qsizetype selectionStart)

@@ -16,6 +16,12 @@ QString findCriterion(const QString &searchText);
 // `selectionStart`; none when the caret stands at the page's very start.
 std::optional<qsizetype> nextOnPage(const QString &pageText, const QString &searchText, qsizetype selectionStart);
 
+// What keeps a text the reader typed from being searched for as a pattern, in words that follow
+// the text itself ("has a ..."); none when nothing does.
+std::optional<QString> patternProblem(const QString &text);
+// The same for a query term, which stands in double quotes and so cannot hold one.
+std::optional<QString> queryTermProblem(const QString &term);
+
 constexpr int QueryJoinerCount = 6;
 
 // The query's statement: every term box that holds text, with the joiner on its row, in box

@@ -101,6 +101,15 @@ void frmQuery::DisplaySQLResults()
     const auto statement = MakeSQLString();
     if (!statement)
         return;
+    // A term that cannot stand in the statement is named, and nothing is run; the dialog stays
+    // open for the correction.
+    for (const QLineEdit *term : txtQuery) {
+        if (const auto problem = queryTermProblem(term->text())) {
+            showMessage(QStringLiteral("Error in Displaying Query: \n\nThe term \"%1\" %2.").arg(term->text(), *problem),
+                        MessageIcon::None);
+            return;
+        }
+    }
     runningQuery = true;
     RecordStore &store = main.datMain;
     try {

@@ -321,7 +321,8 @@ void tst_feast::unclosedBracketIsRefused()
     frmFeast *wizard = openWizard();
     QVERIFY(!searchFor(wizard, "[ab"));
     QCOMPARE(messages().texts(),
-             QStringList{"The theme \"[ab\" has a \"[\" without its \"]\". Please enter it again."});
+             QStringList{"The theme \"[ab\" has a \"[\" without its \"]\"; a \"[\" begins a choice of letters, such "
+                         "as [ae], which a \"]\" must close. Please enter it again."});
     QCOMPARE(wizard->datFeast.recordSource(), QStringLiteral("tblMain"));
     QCOMPARE(stepOnShow(wizard), 4);
 

@@ -37,7 +37,7 @@ private slots:
     void noteSearchRefusesEmptyTextAndTakesApostrophes();
     void noteSearchOpensThePaneAndSitsTopRight();
     void noteSearchInQueryMode();
-    void otherFailureClosesTheNoteSearch();
+    void malformedSearchTextIsExplained();
 
 private:
     void clickNavigator(const char *name);
@@ -300,14 +300,14 @@ void tst_notes::noteSearchInQueryMode()
     QCOMPARE(currentID(), 3); // section 2 is not among the results
 }
 
-void tst_notes::otherFailureClosesTheNoteSearch()
+void tst_notes::malformedSearchTextIsExplained()
 {
     frmNoteSearch *search = openNoteSearch();
-    QPointer<frmNoteSearch> alive(search);
     search->txtNoteSearch->setText("[unclosed");
     QTest::mouseClick(search->cmdNoteSearch[0], Qt::LeftButton);
-    QVERIFY(messages().shown.empty());
-    QTRY_VERIFY(!alive);
+    QCOMPARE(messages().texts(), QStringList{"The text \"[unclosed\" has a \"[\" without its \"]\"; a \"[\" begins a "
+                                             "choice of letters, such as [ae], which a \"]\" must close."});
+    QVERIFY(search->isVisible()); // open for the correction
     QCOMPARE(currentID(), 1);
 }
 

@@ -27,6 +27,7 @@ private slots:
     void apostropheIsSearchedAsTyped();
     void wildcardsActBetweenSectionsOnly();
     void emptyTextIsRefused();
+    void malformedTextIsExplained();
     void enterPressesNextAndLeavesTheCaretInFront();
     void queryModeFindsOnlyAmongResults();
 
@@ -166,6 +167,17 @@ void tst_findbar::emptyTextIsRefused()
     find("   ", 0, true);
     QCOMPARE(messages().texts(), QStringList{"Please enter some text to first look for."});
     QCOMPARE(window()->txtFind->text(), QStringLiteral("  "));
+    QCOMPARE(currentID(), 1);
+}
+
+void tst_findbar::malformedTextIsExplained()
+{
+    for (int button = 0; button < 4; ++button)
+        find("[unclosed", button);
+    QCOMPARE(messages().shown.size(), size_t(4));
+    QCOMPARE(messages().shown.front().text,
+             QStringLiteral("The text \"[unclosed\" has a \"[\" without its \"]\"; a \"[\" begins a choice of letters, "
+                            "such as [ae], which a \"]\" must close."));
     QCOMPARE(currentID(), 1);
 }
 

@@ -49,7 +49,8 @@ private slots:
     void headerIndexListsExactlyTheResults();
     void nothingFoundBringsBackTheWholeBook();
     void nothingFoundWithTheHeaderIndex();
-    void rejectedStatementKeepsTheDialogOpen();
+    void rejectedTermKeepsTheDialogOpen_data();
+    void rejectedTermKeepsTheDialogOpen();
     void firstBoxIsRequired();
     void termsOutliveTheDialog();
     void clearFormEmptiesTheBoxesAndChoosesOr();
@@ -209,14 +210,27 @@ void tst_query::nothingFoundWithTheHeaderIndex()
     QCOMPARE(headers->HeaderIDs.front(), 1);
 }
 
-void tst_query::rejectedStatementKeepsTheDialogOpen()
+void tst_query::rejectedTermKeepsTheDialogOpen_data()
 {
+    QTest::addColumn<QString>("term");
+    QTest::addColumn<QString>("complaint");
+    const QString quote = "holds a double quote (\"), which a query term cannot hold.";
+    QTest::newRow("double quote") << "say \"yes" << "The term \"say \"yes\" " + quote;
+    QTest::newRow("a quote, then twenty thousand parentheses") << "\" or " + QString(20000, u'(') << quote;
+    QTest::newRow("unclosed bracket") << "[abc" << "The term \"[abc\" has a \"[\" without its \"]\"";
+}
+
+void tst_query::rejectedTermKeepsTheDialogOpen()
+{
+    QFETCH(QString, term);
+    QFETCH(QString, complaint);
     frmQuery *dialog = openQuery();
-    dialog->txtQuery[0]->setText("say \"yes");
+    dialog->txtQuery[0]->setText(term);
     run(dialog);
     QCOMPARE(messages().shown.size(), size_t(1));
     const MessageRequest &error = messages().shown.front();
-    QVERIFY(error.text.startsWith("Error in Displaying Query: \n\nSyntax error in the record source"));
+    QVERIFY(error.text.startsWith("Error in Displaying Query: \n\nThe term \""));
+    QVERIFY2(error.text.contains(complaint), qPrintable(error.text.left(200)));
     QCOMPARE(error.icon, MessageIcon::None);
     QCOMPARE(error.caption, QStringLiteral("Quillmere"));
     QVERIFY(dialog->isVisible());
