@@ -367,6 +367,7 @@ bool frmMain::LoadDataBase()
             return false;
         datMain.setDatabaseName(candidate);
         try {
+            BusyPointer busy; // another program may hold the file locked for a moment
             datMain.openDatabase();
         } catch (const StoreError &error) {
             splash.reset();

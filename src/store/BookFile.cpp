@@ -18,6 +18,13 @@ namespace {
 
 // How long a note write waits for a lock that another program holds on the file.
 constexpr int BusyTimeoutMs = 1000;
+// How long opening the book waits: a program that writes to it holds it only for a moment.
+constexpr int OpeningBusyTimeoutMs = 5000;
+
+bool isLocked(int code)
+{
+    return (code & 0xFF) == SQLITE_BUSY || (code & 0xFF) == SQLITE_LOCKED;
+}
 
 std::optional<QString> textColumn(sqlite3_stmt *statement, int column)
 {
@@ -100,8 +107,13 @@ void BookFile::load()
     // Read-write where the file allows it, read-only otherwise; never create a file.
     if (sqlite3_open_v2(filePath.toUtf8().constData(), &db, SQLITE_OPEN_READWRITE, nullptr) != SQLITE_OK)
         throw notABook(QString::fromUtf8(sqlite3_errmsg(db)));
-    sqlite3_busy_timeout(db, BusyTimeoutMs);
+    sqlite3_busy_timeout(db, OpeningBusyTimeoutMs);
     sqlite3_exec(db, "PRAGMA synchronous=FULL", nullptr, nullptr, nullptr);
+    const auto inUse = [this] {
+        return StoreError(QStringLiteral("The book file %1 is in use by another program, which has kept it locked. "
+                                         "Close that program, then start Quillmere again.")
+                              .arg(filePath));
+    };
     if (sqlite3_db_readonly(db, "main") == 1 || ::access(QFile::encodeName(filePath).constData(), W_OK) != 0)
         openedReadOnly = QStringLiteral("the book file is read-only");
     else if (::access(QFile::encodeName(QFileInfo(filePath).absolutePath()).constData(), W_OK) != 0)
@@ -110,6 +122,8 @@ void BookFile::load()
     sqlite3_stmt *statement = nullptr;
     const int prepared = sqlite3_prepare_v2(db, "SELECT ID, page, roman, body, note FROM tblMain ORDER BY ID",
                                             -1, &statement, nullptr);
+    if (isLocked(prepared))
+        throw inUse();
     if (prepared != SQLITE_OK) {
         const QString why = (prepared & 0xFF) == SQLITE_NOTADB
                                 ? QStringLiteral("it is not a database, or it is damaged")
@@ -129,8 +143,11 @@ void BookFile::load()
                         textColumn(statement, 3), textColumn(statement, 4)});
     }
     sqlite3_finalize(statement);
+    if (isLocked(stepped))
+        throw inUse();
     if (stepped != SQLITE_DONE)
         throw notABook(QString::fromUtf8(sqlite3_errmsg(db)));
+    sqlite3_busy_timeout(db, BusyTimeoutMs);
 
     // Books made by the book builder carry their division titles; a file without them simply
     // offers none.

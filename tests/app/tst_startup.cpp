@@ -19,7 +19,9 @@
 #include <QScrollBar>
 #include <QTest>
 #include <QToolButton>
+#include <chrono>
 #include <sqlite3.h>
+#include <thread>
 
 using namespace quill;
 
@@ -69,6 +71,7 @@ private slots:
     void displaySettingsComposeThePageAgain();
     void noteIsWrittenWhenTheStoreMovesOn();
     void noteTheFileRefusesIsKeptAndWrittenLater();
+    void bookLockedByAnotherProgram();
     void readOnlyBookKeepsEveryNoteAndTheReadingView();
     void notesThatCannotBeSavedAnywhereAskBeforeEnding();
     void pendingNoteIsWrittenOnClose();
@@ -466,6 +469,38 @@ void tst_startup::noteTheFileRefusesIsKeptAndWrittenLater()
     QVERIFY(window->datMain.unsavedNotes().empty());
     QCOMPARE(test::noteInFile(book, 1), QStringLiteral("Precious and more"));
     QCOMPARE(test::noteInFile(book, 2), QStringLiteral("Second"));
+}
+
+void tst_startup::bookLockedByAnotherProgram()
+{
+    const QString book = test::buildFixtureBook(homeBook());
+    sqlite3 *otherProgram = nullptr;
+    sqlite3_open(book.toUtf8().constData(), &otherProgram);
+    QCOMPARE(sqlite3_exec(otherProgram, "BEGIN EXCLUSIVE", nullptr, nullptr, nullptr), SQLITE_OK);
+
+    // A lock let go within a moment is waited for.
+    std::thread letGo([otherProgram] {
+        std::this_thread::sleep_for(std::chrono::milliseconds(500));
+        sqlite3_exec(otherProgram, "ROLLBACK", nullptr, nullptr, nullptr);
+    });
+    window = start();
+    letGo.join();
+    QVERIFY(window);
+    QCOMPARE(window->datMain.value(u"ID").toInt(), 1);
+    QVERIFY(messages->shown.empty());
+    window.reset();
+    program = ProgramState();
+
+    // One that is kept is named as such, and the program ends.
+    QCOMPARE(sqlite3_exec(otherProgram, "BEGIN EXCLUSIVE", nullptr, nullptr, nullptr), SQLITE_OK);
+    QVERIFY(!start());
+    sqlite3_exec(otherProgram, "ROLLBACK", nullptr, nullptr, nullptr);
+    sqlite3_close(otherProgram);
+    QCOMPARE(messages->shown.size(), size_t(1));
+    QCOMPARE(messages->shown.front().text,
+             QStringLiteral("The book file %1 is in use by another program, which has kept it locked. Close that "
+                            "program, then start Quillmere again.").arg(book));
+    QCOMPARE(messages->shown.front().icon, MessageIcon::Stop);
 }
 
 void tst_startup::readOnlyBookKeepsEveryNoteAndTheReadingView()
