@@ -348,8 +348,7 @@ bool frmMain::load(std::unique_ptr<frmSplash> splashWindow, const QString &bookF
         mnuPara[i]->setChecked(i == display.ParagraphsPerPage);
 
     const QSizeF screen = screenSizeInUnits();
-    move(0, 0);
-    resize(toPixels(screen.width() * 0.98), toPixels(screen.height() * 0.95));
+    placeWithFrame(this, QSize(toPixels(screen.width() * 0.98), toPixels(screen.height() * 0.95)));
 
     giveDisplaySettings(txtMain);
     giveDisplaySettings(txtNote);

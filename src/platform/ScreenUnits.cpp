@@ -1,9 +1,12 @@
 #include "ScreenUnits.h"
 
+#include <QEvent>
 #include <QGuiApplication>
+#include <QMargins>
 #include <QScreen>
 #include <QWidget>
 #include <cmath>
+#include <functional>
 
 namespace quill {
 
@@ -46,12 +49,83 @@ QSizeF screenSizeInUnits()
     return {toUnits(pixels.width()), toUnits(pixels.height())};
 }
 
-void CenterForm(QWidget *window)
+namespace {
+
+QRect wholeScreen()
 {
     const QScreen *screen = QGuiApplication::primaryScreen();
-    const QRect whole = screen ? screen->geometry() : QRect(0, 0, 1024, 768);
-    const QSize size = window->frameGeometry().size();
-    window->move(whole.left() + (whole.width() - size.width()) / 2, whole.top() + (whole.height() - size.height()) / 2);
+    return screen ? screen->geometry() : QRect(0, 0, 1024, 768);
+}
+
+QMargins frameOf(const QWidget *window)
+{
+    const QRect outer = window->frameGeometry();
+    const QRect inner = window->geometry();
+    return {inner.left() - outer.left(), inner.top() - outer.top(), outer.right() - inner.right(),
+            outer.bottom() - inner.bottom()};
+}
+
+// The window system gives a window its frame only once it is shown (on X11 a moment later),
+// so a placement that counts the frame is made again whenever the frame changes.
+class FramePlacement final : public QObject {
+public:
+    FramePlacement(QWidget *window, std::function<void(QWidget *)> place)
+        : QObject(window), window(window), place(std::move(place))
+    {
+        window->installEventFilter(this);
+        this->place(window);
+        placedFrame = frameOf(window);
+    }
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override
+    {
+        const auto type = event->type();
+        if (watched == window && (type == QEvent::Show || type == QEvent::Move || type == QEvent::Resize)
+            && frameOf(window) != placedFrame) {
+            placedFrame = frameOf(window);
+            place(window);
+            // Placed with its frame; what the reader does with the window from now on is theirs.
+            if (!placedFrame.isNull())
+                deleteLater();
+        }
+        return QObject::eventFilter(watched, event);
+    }
+
+private:
+    QWidget *window;
+    std::function<void(QWidget *)> place;
+    QMargins placedFrame;
+};
+
+void placeOnce(QWidget *window, std::function<void(QWidget *)> place)
+{
+    // A window placed again replaces its earlier placement.
+    const QObjectList children = window->children();
+    for (QObject *child : children)
+        delete dynamic_cast<FramePlacement *>(child);
+    new FramePlacement(window, std::move(place));
+}
+
+} // namespace
+
+void CenterForm(QWidget *window)
+{
+    placeOnce(window, [](QWidget *placed) {
+        const QRect whole = wholeScreen();
+        const QSize size = placed->frameGeometry().size();
+        placed->move(whole.left() + (whole.width() - size.width()) / 2,
+                     whole.top() + (whole.height() - size.height()) / 2);
+    });
+}
+
+void placeWithFrame(QWidget *window, QSize outerSize)
+{
+    placeOnce(window, [outerSize](QWidget *placed) {
+        const QMargins frame = frameOf(placed);
+        placed->move(wholeScreen().topLeft());
+        placed->resize(outerSize.shrunkBy(frame));
+    });
 }
 
 } // namespace quill

@@ -17,7 +17,10 @@ void placeInUnits(QWidget *widget, double left, double top, double width, double
 // The primary screen's whole size in layout units, task bars included.
 QSizeF screenSizeInUnits();
 
-// Centres a window on the screen, without regard to task bars.
+// Centres a window, frame included, on the screen, without regard to task bars.
 void CenterForm(QWidget *window);
+
+// Gives a window an outer size, frame included, at the screen's top left corner.
+void placeWithFrame(QWidget *window, QSize outerSize);
 
 } // namespace quill

@@ -149,10 +149,12 @@ void tst_startup::opensOnTheFirstPageAndSavesEverythingOnClose()
     QCOMPARE(window->txtMain->font().pointSize(), 12);
     QCOMPARE(window->txtMain->palette().color(QPalette::Base), QColor(0, 0, 255));
     QCOMPARE(window->txtNote->palette().color(QPalette::Text), QColor(255, 255, 255));
-    QCOMPARE(window->pos(), QPoint(0, 0));
+    // The window's size counts its frame, as the old platform's did.
+    const QRect outer = window->frameGeometry();
+    QCOMPARE(outer.topLeft(), QPoint(0, 0));
     const QSize screen = QGuiApplication::primaryScreen()->geometry().size();
-    QVERIFY(qAbs(window->width() - screen.width() * 0.98) <= 1);
-    QVERIFY(qAbs(window->height() - screen.height() * 0.95) <= 1);
+    QVERIFY2(qAbs(outer.width() - screen.width() * 0.98) <= 1, qPrintable(QString::number(outer.width())));
+    QVERIFY2(qAbs(outer.height() - screen.height() * 0.95) <= 1, qPrintable(QString::number(outer.height())));
 
     QVERIFY(!QFile::exists(settingsFilePath()));
     window->mnuFile[4]->trigger(); // E&xit
