@@ -25,10 +25,10 @@ Number readNumber(const SettingsFile &file, const QString &key, Number fallback,
     return ok && number >= lowest && number <= highest ? Number(number) : fallback;
 }
 
-int16_t readShort(const SettingsFile &file, const QString &key, int16_t fallback,
-                  int lowest = std::numeric_limits<int16_t>::min())
+int16_t readShort(const SettingsFile &file, const QString &key, int16_t fallback)
 {
-    return readNumber<int16_t>(file, key, fallback, lowest, std::numeric_limits<int16_t>::max());
+    return readNumber<int16_t>(file, key, fallback, std::numeric_limits<int16_t>::min(),
+                               std::numeric_limits<int16_t>::max());
 }
 
 // Truth values are stored as -1 and 0; any other whole number counts as its truth, as does
@@ -67,7 +67,7 @@ void readSettings(const SettingsFile &file, ProgramState &state)
     display.FontName = file.value(Group, "FontName").value_or(defaults.FontName);
     if (display.FontName.trimmed().isEmpty())
         display.FontName = defaults.FontName;
-    display.FontSize = readShort(file, "FontSize", defaults.FontSize, 1);
+    display.FontSize = readNumber<int16_t>(file, "FontSize", defaults.FontSize, SmallestFontSize, LargestFontSize);
     display.FontBold = readTruth(file, "FontBold", defaults.FontBold);
     display.FontItalic = readTruth(file, "FontItalic", defaults.FontItalic);
     display.ParagraphsPerPage = readNumber<int16_t>(file, "ParagraphsPerPage", defaults.ParagraphsPerPage,

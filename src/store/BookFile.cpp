@@ -7,6 +7,7 @@
 #include <QFileInfo>
 #include <algorithm>
 #include <cstring>
+#include <limits>
 #include <map>
 #include <sqlite3.h>
 #include <string_view>
@@ -25,6 +26,23 @@ std::optional<QString> textColumn(sqlite3_stmt *statement, int column)
         return std::nullopt;
     const auto *text = reinterpret_cast<const char *>(sqlite3_column_text(statement, column));
     return QString::fromUtf8(text, sqlite3_column_bytes(statement, column));
+}
+
+// Section IDs are 16-bit whole numbers. They are read at full width, so that a wider one is
+// refused rather than cut short in memory, where no note could be written back to its row.
+std::optional<qint64> idColumn(sqlite3_stmt *statement)
+{
+    switch (sqlite3_column_type(statement, 0)) {
+    case SQLITE_INTEGER:
+        return sqlite3_column_int64(statement, 0);
+    case SQLITE_NULL:
+        return std::nullopt;
+    default: {
+        bool ok = false;
+        const qint64 number = textColumn(statement, 0)->trimmed().toLongLong(&ok);
+        return ok ? std::optional<qint64>(number) : std::nullopt;
+    }
+    }
 }
 
 std::optional<int> wholeNumberColumn(sqlite3_stmt *statement, int column)
@@ -129,12 +147,19 @@ void BookFile::load()
     }
     int stepped;
     while ((stepped = sqlite3_step(statement)) == SQLITE_ROW) {
-        const auto id = wholeNumberColumn(statement, 0);
+        const auto id = idColumn(statement);
         if (!id) {
             sqlite3_finalize(statement);
             throw notABook(QStringLiteral("a section has no ID"));
         }
-        rows.push_back({*id, wholeNumberColumn(statement, 1), textColumn(statement, 2),
+        if (*id < std::numeric_limits<int16_t>::min() || *id > std::numeric_limits<int16_t>::max()) {
+            sqlite3_finalize(statement);
+            throw notABook(QStringLiteral("a section has the ID %1, and IDs must lie from %2 to %3")
+                               .arg(*id)
+                               .arg(std::numeric_limits<int16_t>::min())
+                               .arg(std::numeric_limits<int16_t>::max()));
+        }
+        rows.push_back({int(*id), wholeNumberColumn(statement, 1), textColumn(statement, 2),
                         textColumn(statement, 3), textColumn(statement, 4)});
     }
     sqlite3_finalize(statement);
