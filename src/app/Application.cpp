@@ -4,6 +4,7 @@
 #include "frmMain.h"
 #include "frmSplash.h"
 #include "platform/MessageBox.h"
+#include "platform/MouseHold.h"
 #include "store/StoreError.h"
 
 namespace quill {
@@ -15,6 +16,7 @@ Application::Application(int &argc, char **argv) : QApplication(argc, argv)
 
 bool Application::notify(QObject *receiver, QEvent *event)
 {
+    noteMouseEvent(receiver, event);
     try {
         return QApplication::notify(receiver, event);
     } catch (const StoreError &error) {

@@ -19,6 +19,7 @@
 #include "reader/frmHeaders.h"
 #include "search/SearchText.h"
 #include "search/frmQuery.h"
+#include "store/AccessConversion.h"
 #include "store/StoreError.h"
 
 #include <QCloseEvent>
@@ -173,6 +174,9 @@ void frmMain::buildControls()
     hsbMain->setTracking(false);
     connect(hsbMain, &QScrollBar::valueChanged, this, &frmMain::hsbMainChange);
     connect(hsbMain, &QScrollBar::sliderMoved, this, &frmMain::hsbMainScroll);
+    // The reader may move by page from the keyboard too: arrows and Page Up/Down.
+    hsbMain->setFocusPolicy(Qt::StrongFocus);
+    hsbMain->installEventFilter(this);
 
     famQuery = frame(client, "famQuery", QStringLiteral("Query"));
     cmdQuery[0] = placedButton(famQuery, controlName("cmdQuery", 0), QStringLiteral("&Query"), 130, 255, 855, 330);
@@ -190,6 +194,8 @@ void frmMain::buildControls()
     cmdLocate->setFocusPolicy(Qt::NoFocus);
     cmdLocate->setAttribute(Qt::WA_TransparentForMouseEvents);
     cmdLocate->hide();
+    // A drag let go where it began changes nothing, but its page label must still go.
+    connect(hsbMain, &QScrollBar::sliderReleased, cmdLocate, &QWidget::hide);
 
     cmdBar->setMouseTracking(true);
     cmdBar->installEventFilter(this);
@@ -319,6 +325,8 @@ bool frmMain::LoadDataBase()
     for (const QString &candidate : candidates) {
         if (!FileExists(candidate))
             continue;
+        if (isOldAccessFile(candidate) && !offerConversion(candidate))
+            return false;
         datMain.setDatabaseName(candidate);
         try {
             datMain.openDatabase();
@@ -334,6 +342,32 @@ bool frmMain::LoadDataBase()
     showMessage(QStringLiteral("Unable to find: kzrn.mdb\r\n\r\nPlease make sure it is in the same directory as this program."),
                 MessageIcon::Stop);
     return false;
+}
+
+// Asks whether to convert a book made on the old platform in place. False when the program
+// must end: the reader said No, or the conversion failed (the file is then as it was).
+bool frmMain::offerConversion(const QString &path)
+{
+    splash.reset();
+    const QFileInfo book(path);
+    const QString question =
+        QStringLiteral("The book file %1 is an Access database, the format of the old platform.\r\n\r\n"
+                       "Convert it to Quillmere's format now? Your notes are kept, and the original file "
+                       "stays beside it as %2.\r\n\r\nChoose No to end Quillmere without changing anything.")
+            .arg(QDir::toNativeSeparators(book.absoluteFilePath()), QFileInfo(keptOriginalPath(path)).fileName());
+    if (showMessage(question, MessageIcon::Question, MessageButtons::YesNo) != MessageAnswer::Yes)
+        return false;
+    std::optional<QString> problem;
+    {
+        BusyPointer busy;
+        problem = convertAccessBook(path, path);
+    }
+    if (problem) {
+        showMessage(*problem + QStringLiteral("\r\n\r\nThe book was not converted, and its file is as it was."),
+                    MessageIcon::Stop);
+        return false;
+    }
+    return true;
 }
 
 void frmMain::openBook()
@@ -576,6 +610,16 @@ void frmMain::placeReadingParts()
 
 bool frmMain::eventFilter(QObject *watched, QEvent *event)
 {
+    if (watched == hsbMain && event->type() == QEvent::KeyPress) {
+        // Page Down goes on and Page Up back, as a scroll bar has them; Left and Right follow
+        // the bar's direction, which a scroll bar has the other way round.
+        const int key = static_cast<QKeyEvent *>(event)->key();
+        if (key == Qt::Key_Left || key == Qt::Key_Right) {
+            hsbMain->triggerAction(key == Qt::Key_Left ? QAbstractSlider::SliderSingleStepSub
+                                                       : QAbstractSlider::SliderSingleStepAdd);
+            return true;
+        }
+    }
     if (watched == txtFind && event->type() == QEvent::KeyPress)
         txtFindKeyDown(static_cast<QKeyEvent *>(event));
     else if (watched == cmdBar && event->type() == QEvent::MouseMove)

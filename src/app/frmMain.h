@@ -38,7 +38,8 @@ public:
     Q_DISABLE_COPY_MOVE(frmMain)
 
     // The window's load. Takes the splash window, which it closes when done. False when the
-    // program must end (no book found, or the file found is not a book).
+    // program must end (no book found, the file found is not a book, or an old Access book that
+    // the reader chose not to convert).
     bool load(std::unique_ptr<frmSplash> splash);
     // Opens the whole table with its first section current; the first page follows.
     void openBook();
@@ -94,6 +95,7 @@ private:
     void buildMenus();
     void datMainReposition(bool unmatchedFind);
     void giveDisplaySettings(QPlainTextEdit *box);
+    bool offerConversion(const QString &path);
     void moveWithNavigator(int step);
     void resizeHandling();
     void placeReadingParts();

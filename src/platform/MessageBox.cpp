@@ -1,5 +1,7 @@
 #include "MessageBox.h"
 
+#include "MouseHold.h"
+
 #include <QApplication>
 #include <QMessageBox>
 
@@ -32,6 +34,7 @@ MessageAnswer askTheReader(const MessageRequest &request)
 
 MessageAnswer showMessage(const QString &text, MessageIcon icon, MessageButtons buttons, const QString &caption)
 {
+    releaseHeldMouse();
     const MessageRequest request{text, icon, buttons, caption};
     return answerer() ? answerer()(request) : askTheReader(request);
 }

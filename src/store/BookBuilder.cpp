@@ -1,5 +1,7 @@
 #include "BookBuilder.h"
 
+#include "BookFile.h"
+
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -18,13 +20,6 @@ namespace {
 constexpr int DivisionCount = 12;
 constexpr int LastPage = 65;
 constexpr int LargestID = 32767;
-
-struct SourceSection {
-    int id;
-    int page;
-    QString roman;
-    QString body;
-};
 
 // The lines of a UTF-8 text file without their line ends, or the reason it cannot be read.
 std::optional<QString> readLines(const QString &path, QStringList &lines)
@@ -46,7 +41,7 @@ std::optional<QString> readLines(const QString &path, QStringList &lines)
     return std::nullopt;
 }
 
-std::optional<QString> readSections(const QString &path, std::vector<SourceSection> &sections)
+std::optional<QString> readSections(const QString &path, std::vector<Section> &sections)
 {
     QStringList lines;
     if (auto problem = readLines(path, lines))
@@ -78,12 +73,14 @@ std::optional<QString> readSections(const QString &path, std::vector<SourceSecti
         if (ids.contains(id))
             return fault(lineNumber, QStringLiteral("the ID %1 is used twice").arg(id));
         ids.insert(id);
-        sections.push_back({id, page, columns[2], columns[3]});
+        // The source cannot tell an empty label from none: a section without one has none.
+        sections.push_back({id, page, columns[2].isEmpty() ? std::nullopt : std::optional(columns[2]), columns[3],
+                            std::nullopt});
     }
     return std::nullopt;
 }
 
-std::optional<QString> readTitles(const QString &path, const std::vector<SourceSection> &sections,
+std::optional<QString> readTitles(const QString &path, const std::vector<Section> &sections,
                                   QStringList &titles)
 {
     if (auto problem = readLines(path, titles))
@@ -91,8 +88,10 @@ std::optional<QString> readTitles(const QString &path, const std::vector<SourceS
     if (titles.size() != DivisionCount)
         return QStringLiteral("%1: has %2 division titles instead of %3").arg(path).arg(titles.size()).arg(DivisionCount);
     QSet<QString> romans;
-    for (const SourceSection &section : sections)
-        romans.insert(section.roman);
+    for (const Section &section : sections) {
+        if (section.roman)
+            romans.insert(*section.roman);
+    }
     for (qsizetype i = 0; i < titles.size(); ++i) {
         if (!romans.contains(titles[i]))
             return QStringLiteral("%1, line %2: no section carries the division title \"%3\"")
@@ -103,7 +102,17 @@ std::optional<QString> readTitles(const QString &path, const std::vector<SourceS
     return std::nullopt;
 }
 
-std::optional<QString> writeDatabase(const QString &path, const std::vector<SourceSection> &sections,
+void bindText(sqlite3_stmt *statement, int parameter, const std::optional<QString> &text)
+{
+    if (!text) {
+        sqlite3_bind_null(statement, parameter);
+        return;
+    }
+    const QByteArray utf8 = text->toUtf8();
+    sqlite3_bind_text(statement, parameter, utf8.constData(), int(utf8.size()), SQLITE_TRANSIENT);
+}
+
+std::optional<QString> writeDatabase(const QString &path, const std::vector<Section> &sections,
                                      const QStringList &titles)
 {
     sqlite3 *db = nullptr;
@@ -122,19 +131,18 @@ std::optional<QString> writeDatabase(const QString &path, const std::vector<Sour
         return failure();
 
     sqlite3_stmt *insert = nullptr;
-    if (sqlite3_prepare_v2(db, "INSERT INTO tblMain (ID, page, roman, body, note) VALUES (?1, ?2, ?3, ?4, NULL)",
+    if (sqlite3_prepare_v2(db, "INSERT INTO tblMain (ID, page, roman, body, note) VALUES (?1, ?2, ?3, ?4, ?5)",
                            -1, &insert, nullptr) != SQLITE_OK)
         return failure();
-    for (const SourceSection &section : sections) {
-        const QByteArray roman = section.roman.toUtf8();
-        const QByteArray body = section.body.toUtf8();
-        sqlite3_bind_int(insert, 1, section.id);
-        sqlite3_bind_int(insert, 2, section.page);
-        if (roman.isEmpty())
-            sqlite3_bind_null(insert, 3);
+    for (const Section &section : sections) {
+        sqlite3_bind_int(insert, 1, section.ID);
+        if (section.page)
+            sqlite3_bind_int(insert, 2, *section.page);
         else
-            sqlite3_bind_text(insert, 3, roman.constData(), int(roman.size()), SQLITE_TRANSIENT);
-        sqlite3_bind_text(insert, 4, body.constData(), int(body.size()), SQLITE_TRANSIENT);
+            sqlite3_bind_null(insert, 2);
+        bindText(insert, 3, section.roman);
+        bindText(insert, 4, section.body);
+        bindText(insert, 5, section.note);
         if (sqlite3_step(insert) != SQLITE_DONE) {
             sqlite3_finalize(insert);
             return failure();
@@ -147,9 +155,8 @@ std::optional<QString> writeDatabase(const QString &path, const std::vector<Sour
                            nullptr) != SQLITE_OK)
         return failure();
     for (qsizetype i = 0; i < titles.size(); ++i) {
-        const QByteArray title = titles[i].toUtf8();
         sqlite3_bind_int(insert, 1, int(i) + 1);
-        sqlite3_bind_text(insert, 2, title.constData(), int(title.size()), SQLITE_TRANSIENT);
+        bindText(insert, 2, titles[i]);
         if (sqlite3_step(insert) != SQLITE_DONE) {
             sqlite3_finalize(insert);
             return failure();
@@ -168,13 +175,34 @@ std::optional<QString> writeDatabase(const QString &path, const std::vector<Sour
 
 std::optional<QString> buildBook(const QString &sectionsPath, const QString &titlesPath, const QString &outputPath)
 {
-    std::vector<SourceSection> sections;
+    std::vector<Section> sections;
     QStringList titles;
     if (auto problem = readSections(sectionsPath, sections))
         return problem;
     if (auto problem = readTitles(titlesPath, sections, titles))
         return problem;
+    return writeBook(sections, titles, outputPath);
+}
 
+int notesInBook(const QString &path)
+{
+    sqlite3 *db = nullptr;
+    int count = 0;
+    if (sqlite3_open_v2(QFile::encodeName(path).constData(), &db, SQLITE_OPEN_READONLY, nullptr) == SQLITE_OK) {
+        sqlite3_stmt *statement = nullptr;
+        if (sqlite3_prepare_v2(db, "SELECT count(*) FROM tblMain WHERE note IS NOT NULL AND note <> ''", -1,
+                               &statement, nullptr) == SQLITE_OK
+            && sqlite3_step(statement) == SQLITE_ROW)
+            count = sqlite3_column_int(statement, 0);
+        sqlite3_finalize(statement);
+    }
+    sqlite3_close(db);
+    return count;
+}
+
+std::optional<QString> writeBook(const std::vector<Section> &sections, const QStringList &titles,
+                                 const QString &outputPath)
+{
     // Build beside the target and rename at the end, so a failure never leaves half a book.
     const QFileInfo target(outputPath);
     QTemporaryFile temporary(target.absolutePath() + QStringLiteral("/.kzrn-build-XXXXXX"));

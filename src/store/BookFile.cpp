@@ -1,9 +1,9 @@
 #include "BookFile.h"
 
+#include "AccessConversion.h"
 #include "FoldedText.h"
 #include "StoreError.h"
 
-#include <QFile>
 #include <QFileInfo>
 #include <algorithm>
 #include <cstring>
@@ -74,15 +74,6 @@ QString writeFailureReason(sqlite3 *db, int code)
         return QStringLiteral("the book file could not be written (%1)")
             .arg(QString::fromUtf8(sqlite3_errmsg(db)));
     }
-}
-
-bool isOldAccessFile(const QString &path)
-{
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly))
-        return false;
-    const QByteArray head = file.read(19).mid(4);
-    return head == "Standard Jet DB" || head == "Standard ACE DB";
 }
 
 std::map<QString, std::weak_ptr<BookFile>> &openFiles()
@@ -206,9 +197,13 @@ void BookFile::fold(Field field, FoldedColumn &column) const
     column.start.reserve(rows.size() + 1);
     column.isNull.reserve(rows.size());
     for (const Section &section : rows) {
-        const auto &value = field == Field::Roman ? section.roman
-                            : field == Field::Body ? section.body
-                                                   : section.note;
+        // A number field is matched by its number's text.
+        const std::optional<QString> value = field == Field::ID     ? QString::number(section.ID)
+                                             : field == Field::Page ? (section.page ? std::optional(QString::number(*section.page))
+                                                                                    : std::nullopt)
+                                             : field == Field::Roman ? section.roman
+                                             : field == Field::Body  ? section.body
+                                                                     : section.note;
         column.start.push_back(column.text.size());
         column.isNull.push_back(!value);
         if (value)
@@ -220,15 +215,25 @@ void BookFile::fold(Field field, FoldedColumn &column) const
 
 const BookFile::FoldedColumn &BookFile::folded(Field field) const
 {
-    if (field == Field::Roman)
+    switch (field) {
+    case Field::Roman:
         return foldedRoman;
-    if (field == Field::Body)
+    case Field::Body:
         return foldedBody;
-    if (!notesFolded) {
-        fold(Field::Note, foldedNote);
-        notesFolded = true;
+    case Field::Note:
+        if (!notesFolded) {
+            fold(Field::Note, foldedNote);
+            notesFolded = true;
+        }
+        return foldedNote;
+    case Field::ID:
+    case Field::Page:
+        break;
     }
-    return foldedNote;
+    FoldedColumn &numbers = field == Field::ID ? foldedID : foldedPage;
+    if (numbers.start.empty())
+        fold(field, numbers);
+    return numbers;
 }
 
 void BookFile::evaluate(const Condition &condition, const std::vector<int> &rows, std::vector<Truth> &out) const

@@ -87,6 +87,7 @@ private:
     std::vector<Section> rows;
     QStringList titles;
     mutable FoldedColumn foldedRoman, foldedBody, foldedNote;
+    mutable FoldedColumn foldedID, foldedPage; // made at the first LIKE on them
     mutable bool notesFolded = false; // a note write makes the note column stale
     std::vector<int> waitingRows;      // rows whose note the file has not taken, oldest first
     std::optional<QString> openedReadOnly;

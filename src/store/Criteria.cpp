@@ -10,6 +10,8 @@ namespace quill {
 
 namespace {
 
+constexpr int MostNestingLevels = 100;
+
 struct Token {
     // Unclosed and Invalid are reported only when the parser reaches them, so that an earlier
     // fault is the one named.
@@ -177,11 +179,22 @@ private:
         return left;
     }
 
+    // Each NOT and each parenthesis goes one level deeper; the limit keeps any input from
+    // exhausting the stack.
+    void deeper()
+    {
+        if (++depth > MostNestingLevels)
+            fail(QStringLiteral("at most %1 levels of parentheses and NOT").arg(MostNestingLevels));
+    }
+
     std::unique_ptr<Condition> parseNot()
     {
         if (atKeyword("NOT")) {
+            deeper();
             ++index;
-            return joined(Condition::Kind::Not, parseNot(), nullptr);
+            auto inner = parseNot();
+            --depth;
+            return joined(Condition::Kind::Not, std::move(inner), nullptr);
         }
         return parsePrimary();
     }
@@ -189,9 +202,11 @@ private:
     std::unique_ptr<Condition> parsePrimary()
     {
         if (current().type == Token::Type::Open) {
+            deeper();
             ++index;
             auto inner = parseOr();
             expect(Token::Type::Close, QStringLiteral("\")\", AND or OR"));
+            --depth;
             return inner;
         }
         if (current().type != Token::Type::Word || atKeyword("AND") || atKeyword("OR")
@@ -245,6 +260,7 @@ private:
     QString what;
     std::vector<Token> tokens;
     size_t index = 0;
+    int depth = 0;
 };
 
 } // namespace

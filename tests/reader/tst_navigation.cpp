@@ -24,6 +24,8 @@ private slots:
     void scrollBarGoesToPrintedPages();
     void scrollBarStepsCountFromItsOwnValue();
     void draggingShowsThePageAndMovesNothingUntilReleased();
+    void scrollBarMovesByKeyboard();
+    void troughClickInQueryModeAsksOnce();
     void nothingWithinTenPagesMovesNothing();
     void divisionCombo();
     void goToDialogAcceptsPages_data();
@@ -113,6 +115,56 @@ void tst_navigation::draggingShowsThePageAndMovesNothingUntilReleased()
     bar->setSliderDown(false);
     QVERIFY(!window()->cmdLocate->isVisible());
     QCOMPARE(currentID(), 638);
+
+    // Let go where it began: nothing moves, and the label goes all the same.
+    bar->setSliderDown(true);
+    bar->setSliderPosition(50);
+    QVERIFY(window()->cmdLocate->isVisible());
+    bar->setSliderPosition(40);
+    bar->setSliderDown(false);
+    QVERIFY(!window()->cmdLocate->isVisible());
+    QCOMPARE(currentID(), 638);
+}
+
+void tst_navigation::scrollBarMovesByKeyboard()
+{
+    QScrollBar *bar = window()->hsbMain;
+    QVERIFY(bar->focusPolicy() & Qt::TabFocus);
+    QTest::keyClick(bar, Qt::Key_PageDown);
+    QCOMPARE(bar->value(), 6);
+    QCOMPARE(window()->datMain.value(u"page").toInt(), 6);
+    QTest::keyClick(bar, Qt::Key_Left);
+    QCOMPARE(bar->value(), 5);
+    QCOMPARE(window()->datMain.value(u"page").toInt(), 5);
+    QTest::keyClick(bar, Qt::Key_Right);
+    QCOMPARE(bar->value(), 6);
+    QTest::keyClick(bar, Qt::Key_PageUp);
+    QCOMPARE(bar->value(), 1);
+}
+
+void tst_navigation::troughClickInQueryModeAsksOnce()
+{
+    program.QueryActive = true;
+    window()->datMain.setRecordSource("select * from tblMain where body like \"*mercy*\"");
+    window()->datMain.refresh();
+    window()->show();
+    QVERIFY(QTest::qWaitForWindowExposed(window()));
+    QScrollBar *bar = window()->hsbMain;
+    const int before = bar->value();
+    // A real message box keeps the reader a while; the bar must not repeat under it.
+    int asked = 0;
+    setMessageAnswerer([&asked](const MessageRequest &) {
+        ++asked;
+        QTest::qWait(1500);
+        return MessageAnswer::Ok;
+    });
+    const QPoint trough(bar->width() * 3 / 4, bar->height() / 2);
+    QTest::mousePress(bar, Qt::LeftButton, {}, trough);
+    QTest::qWait(800);
+    QTest::mouseRelease(bar, Qt::LeftButton, {}, trough);
+    setMessageAnswerer({});
+    QCOMPARE(asked, 1);
+    QCOMPARE(bar->value(), before + 5);
 }
 
 void tst_navigation::nothingWithinTenPagesMovesNothing()

@@ -3,6 +3,7 @@
 #include "store/RecordStore.h"
 
 #include <QFile>
+#include <QProcess>
 #include <QTest>
 
 using namespace quill;
@@ -15,6 +16,7 @@ private slots:
     void refusesBadSources_data();
     void refusesBadSources();
     void keepsAnExistingBookWhenTheSourceIsBad();
+    void toolReplacesABookWithNotesOnlyWhenForced();
 
 private:
     QString write(const QString &name, const QByteArray &content);
@@ -110,6 +112,33 @@ void tst_bookbuilder::keepsAnExistingBookWhenTheSourceIsBad()
     QFile file(output);
     QVERIFY(file.open(QIODevice::ReadOnly));
     QCOMPARE(file.readAll(), before);
+}
+
+void tst_bookbuilder::toolReplacesABookWithNotesOnlyWhenForced()
+{
+    const QString output = folder.filePath(QStringLiteral("noted.mdb"));
+    QVERIFY(!buildBook(test::fixturePath("small.tsv"), test::fixturePath("small-divisions.txt"), output));
+    {
+        RecordStore store;
+        store.setDatabaseName(output);
+        store.setRecordSource(QStringLiteral("tblMain"));
+        store.refresh();
+        QVERIFY(!store.writeNote(QStringLiteral("mine")));
+        store.moveNext();
+        QVERIFY(!store.writeNote(QStringLiteral("mine too")));
+    }
+    const QStringList source = {test::fixturePath("small.tsv"), test::fixturePath("small-divisions.txt"), output};
+    QProcess tool;
+    tool.start(QStringLiteral(KZRN_BUILD), source);
+    QVERIFY(tool.waitForFinished());
+    QCOMPARE(tool.exitCode(), 1);
+    QVERIFY(QString::fromUtf8(tool.readAllStandardError()).contains("holds 2 notes that replacing it would drop"));
+    QCOMPARE(notesInBook(output), 2);
+
+    tool.start(QStringLiteral(KZRN_BUILD), QStringList{"--force"} + source);
+    QVERIFY(tool.waitForFinished());
+    QCOMPARE(tool.exitCode(), 0);
+    QCOMPARE(notesInBook(output), 0);
 }
 
 QTEST_GUILESS_MAIN(tst_bookbuilder)

@@ -76,6 +76,7 @@ void tst_criteria::goodInput_data()
     QTest::newRow("doubled single quote") << "body like '*LORD''s*'" << false;
     QTest::newRow("apostrophe in double quotes") << "body like \"*LORD's*\"" << false;
     QTest::newRow("doubled double quote") << "body like \"*say \"\"yes\"\"*\"" << false;
+    QTest::newRow("a hundred levels") << QString(50, u'(') + QString("NOT ").repeated(50) + "page = 3" + QString(50, u')') << false;
     QTest::newRow("not, and, or, parentheses") << "NOT body like '*a*' AND (page > 3 OR ID <= 2)" << false;
     QTest::newRow("all comparisons") << "page<>3 and page<4 and page>=1 and ID>0 and ID<=-1" << false;
     QTest::newRow("table name") << "tblMain" << true;
@@ -123,6 +124,13 @@ void tst_criteria::malformedInput_data()
     QTest::newRow("not a select") << "delete from tblMain" << true << "expected tblMain or SELECT";
     QTest::newRow("where without condition") << "select * from tblMain where" << true << "expected a field name";
     QTest::newRow("table name with more") << "tblMain where" << true << "expected the end";
+    QTest::newRow("too deep in parentheses")
+        << QString(20000, u'(') + "page = 3" << false << "at character 101: expected at most 100 levels";
+    QTest::newRow("too many NOTs") << QString("NOT ").repeated(101) + "page = 3" << false
+                                   << "at character 401: expected at most 100 levels";
+    QTest::newRow("a query term that opens parentheses")
+        << "SELECT * FROM tblMain WHERE body like \"*\" or " + QString(20000, u'(') + "*\"" << true
+        << "expected at most 100 levels";
 }
 
 void tst_criteria::malformedInput()

@@ -36,6 +36,7 @@ private slots:
     void finds_data();
     void finds();
     void unmatchedFindLeavesTheRowAndSaysSo();
+    void numberFieldsLikeNeverLookAtNotes();
     void malformedCriterionMovesNothing();
     void bookmarks();
     void statementSelectsRowsWithAndBeforeOr();
@@ -112,6 +113,8 @@ void tst_recordstore::finds_data()
     QTest::newRow("by page without a blank") << 1 << "first" << "page =5" << 7;
     QTest::newRow("by division title") << 1 << "next" << "ROMAN = 'AMOS'" << 7;
     QTest::newRow("wildcard in the middle") << 1 << "next" << "body like '*ju?tly*'" << 15;
+    QTest::newRow("page like its number") << 1 << "first" << "page like '5'" << 7;
+    QTest::newRow("ID like its digits") << 1 << "next" << "ID like '2#'" << 20;
 }
 
 void tst_recordstore::finds()
@@ -151,6 +154,16 @@ void tst_recordstore::unmatchedFindLeavesTheRowAndSaysSo()
     QVERIFY(store->noMatch());
     store->findNext(QStringLiteral("body like '*Joel*'"));
     QVERIFY(!store->noMatch());
+}
+
+void tst_recordstore::numberFieldsLikeNeverLookAtNotes()
+{
+    store->findFirst(QStringLiteral("ID = 3"));
+    QVERIFY(!store->writeNote(QStringLiteral("mercy 1")));
+    for (const char *criterion : {"page like '*mercy*'", "ID like '*mercy*'"}) {
+        store->findFirst(QString::fromLatin1(criterion));
+        QVERIFY2(store->noMatch(), criterion);
+    }
 }
 
 void tst_recordstore::malformedCriterionMovesNothing()

@@ -60,8 +60,10 @@ bool setImmutable(const QString &path, bool immutable)
 
 ReadOnlyFile::ReadOnlyFile(QString filePath) : path(std::move(filePath))
 {
+    // A folder keeps its search bits, so the files in it can still be read.
+    const QFile::Permissions folder = QFileInfo(path).isDir() ? QFile::ExeOwner | QFile::ExeGroup : QFile::Permissions();
     madeReadOnly = ::geteuid() == 0 ? setImmutable(path, true)
-                                    : QFile::setPermissions(path, QFile::ReadOwner | QFile::ReadGroup);
+                                    : QFile::setPermissions(path, QFile::ReadOwner | QFile::ReadGroup | folder);
 }
 
 ReadOnlyFile::~ReadOnlyFile()
@@ -71,7 +73,7 @@ ReadOnlyFile::~ReadOnlyFile()
     if (::geteuid() == 0)
         setImmutable(path, false);
     else
-        QFile::setPermissions(path, QFile::ReadOwner | QFile::WriteOwner | QFile::ReadGroup);
+        QFile::setPermissions(path, QFileInfo(path).permissions() | QFile::WriteOwner);
 }
 
 QString buildFixtureBook(const QString &outputPath, const QString &sectionsName, const QString &titlesName)

@@ -34,7 +34,7 @@ QString fixturePath(const QString &name);
 // The project's own sample book source (data/).
 QString sampleBookPath(const QString &name);
 
-// Makes a file read-only for as long as this lives: by its mode, or, for root, whom modes do
+// Makes a file or folder read-only for as long as this lives: by its mode, or, for root, whom modes do
 // not stop, by the file system's immutable flag. ok() is false where neither can be had.
 class ReadOnlyFile {
 public:
