@@ -3,8 +3,12 @@
 #include "platform/SettingsFile.h"
 
 #include <QCoreApplication>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
 #include <QStandardPaths>
 #include <limits>
+#include <unistd.h>
 
 namespace quill {
 
@@ -118,14 +122,20 @@ void LoadSettings()
     readSettings(file, program);
 }
 
-void SaveSettings()
+std::optional<QString> SaveSettings()
 {
     // Read first, so that keys this program does not know survive.
     SettingsFile file(settingsFilePath());
     file.load();
     writeSettings(program, file);
-    file.save();
+    const bool saved = file.save();
     QCoreApplication::processEvents();
+    if (saved)
+        return std::nullopt;
+    const QString folder = QFileInfo(file.path()).absolutePath();
+    return ::access(QFile::encodeName(folder).constData(), W_OK) != 0
+               ? QStringLiteral("the folder %1 cannot be written").arg(QDir::toNativeSeparators(folder))
+               : QStringLiteral("the file %1 cannot be written").arg(QDir::toNativeSeparators(file.path()));
 }
 
 QStringList databaseCandidates(const QString &homeFolder, const QString &dataFolder, const QString &currentFolder)

@@ -11,6 +11,7 @@
 #include <map>
 #include <sqlite3.h>
 #include <string_view>
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace quill {
@@ -60,20 +61,25 @@ std::optional<int> wholeNumberColumn(sqlite3_stmt *statement, int column)
     }
 }
 
-QString writeFailureReason(sqlite3 *db, int code)
+QString writeFailureReason(sqlite3 *db, int code, const QString &path)
 {
     switch (code & 0xFF) {
     case SQLITE_READONLY:
-        return QStringLiteral("the book file is read-only");
+    case SQLITE_CANTOPEN:
+        // A write needs a journal file beside the book, so the folder must be writable too.
+        if (::access(QFile::encodeName(path).constData(), W_OK) == 0
+            && ::access(QFile::encodeName(QFileInfo(path).absolutePath()).constData(), W_OK) != 0)
+            return QStringLiteral("the folder of the book file is read-only");
+        if ((code & 0xFF) == SQLITE_READONLY)
+            return QStringLiteral("the book file is read-only");
+        break;
     case SQLITE_FULL:
         return QStringLiteral("the disk is full");
     case SQLITE_BUSY:
     case SQLITE_LOCKED:
         return QStringLiteral("the book file is in use by another program");
-    default:
-        return QStringLiteral("the book file could not be written (%1)")
-            .arg(QString::fromUtf8(sqlite3_errmsg(db)));
     }
+    return QStringLiteral("the book file could not be written (%1)").arg(QString::fromUtf8(sqlite3_errmsg(db)));
 }
 
 std::map<QString, std::weak_ptr<BookFile>> &openFiles()
@@ -119,6 +125,9 @@ void BookFile::load()
     if (sqlite3_open_v2(filePath.toUtf8().constData(), &db, SQLITE_OPEN_READWRITE, nullptr) != SQLITE_OK)
         throw notABook(QString::fromUtf8(sqlite3_errmsg(db)));
     sqlite3_busy_timeout(db, BusyTimeoutMs);
+    struct stat opened {};
+    if (::stat(QFile::encodeName(filePath).constData(), &opened) == 0)
+        openedIdentity = {quint64(opened.st_dev), quint64(opened.st_ino)};
     sqlite3_exec(db, "PRAGMA synchronous=FULL", nullptr, nullptr, nullptr);
     if (sqlite3_db_readonly(db, "main") == 1 || ::access(QFile::encodeName(filePath).constData(), W_OK) != 0)
         openedReadOnly = QStringLiteral("the book file is read-only");
@@ -412,13 +421,21 @@ std::vector<UnsavedNote> BookFile::unsavedNotes() const
 
 std::optional<QString> BookFile::writeToFile(int row)
 {
+    // The connection still writes to a file that was removed or replaced under it, where the
+    // note would be lost with the file.
+    struct stat now {};
+    if (::stat(QFile::encodeName(filePath).constData(), &now) != 0)
+        return QStringLiteral("the book file has been removed or moved");
+    if (std::pair{quint64(now.st_dev), quint64(now.st_ino)} != openedIdentity)
+        return QStringLiteral("the book file has been replaced by another file");
+
     const auto fail = [this](int code) {
         sqlite3_exec(db, "ROLLBACK", nullptr, nullptr, nullptr);
-        return writeFailureReason(db, code);
+        return writeFailureReason(db, code, filePath);
     };
     int code = sqlite3_exec(db, "BEGIN IMMEDIATE", nullptr, nullptr, nullptr);
     if (code != SQLITE_OK)
-        return writeFailureReason(db, code);
+        return writeFailureReason(db, code, filePath);
 
     sqlite3_stmt *statement = nullptr;
     code = sqlite3_prepare_v2(db, "UPDATE tblMain SET note = ?1 WHERE ID = ?2", -1, &statement, nullptr);
