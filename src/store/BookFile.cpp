@@ -379,6 +379,11 @@ void BookFile::evaluateLike(const Condition &condition, const std::vector<int> &
         if (next == rows.size())
             break;
         if (size_t(rows[next]) == row) {
+            // A literal holding a NUL can run over the row's end into the separator.
+            if (offset + literal.size() >= column.start[row + 1]) {
+                from = offset + 1;
+                continue;
+            }
             if (holdsMatch(row))
                 out[next] = Truth::True;
             ++next;

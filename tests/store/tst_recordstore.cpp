@@ -50,6 +50,7 @@ private slots:
     void filesThatAreNotBooks_data();
     void filesThatAreNotBooks();
     void idsAtTheEndsOfSixteenBitsOpenAndTakeNotes();
+    void likeStopsAtTheEndOfEachText();
 
 private:
     QTemporaryDir folder;
@@ -427,6 +428,18 @@ void tst_recordstore::idsAtTheEndsOfSixteenBitsOpenAndTakeNotes()
     other.moveLast();
     QCOMPARE(currentID(other), 32767);
     QVERIFY(!other.writeNote(QStringLiteral("last")));
+}
+
+// Every body of the fixture ends in a full stop; a NUL in the pattern must not find the
+// separator that follows each text in memory.
+void tst_recordstore::likeStopsAtTheEndOfEachText()
+{
+    store->setRecordSource(QStringLiteral("select * from tblMain where body like '*.") + QChar(0) + "*'");
+    store->refresh();
+    QCOMPARE(store->recordCount(), 0);
+    store->setRecordSource(QStringLiteral("select * from tblMain where body like '*.'"));
+    store->refresh();
+    QVERIFY(store->recordCount() > 20);
 }
 
 QTEST_GUILESS_MAIN(tst_recordstore)
