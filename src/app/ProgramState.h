@@ -24,6 +24,10 @@ constexpr int BookmarkSlotCount = 10;
 constexpr int QueryTermCount = 7;
 constexpr int LowestParagraphsPerPage = 1;
 constexpr int HighestParagraphsPerPage = 10;
+// The sizes the font dialog lists; a stored size outside them would leave a page that cannot
+// be read (a size of thousands of points shows nothing at all).
+constexpr int SmallestFontSize = 6;
+constexpr int LargestFontSize = 72;
 
 // What the whole program shares: the settings, the bookmark slots, the fixed tables and the
 // flags that tie the reading view to whatever moves the record store.

@@ -10,6 +10,7 @@
 #include <QStandardPaths>
 #include <algorithm>
 #include <limits>
+#include <unistd.h>
 
 namespace quill {
 
@@ -30,10 +31,10 @@ Number readNumber(const SettingsFile &file, const QString &key, Number fallback,
     return ok && number >= lowest && number <= highest ? Number(number) : fallback;
 }
 
-int16_t readShort(const SettingsFile &file, const QString &key, int16_t fallback,
-                  int lowest = std::numeric_limits<int16_t>::min())
+int16_t readShort(const SettingsFile &file, const QString &key, int16_t fallback)
 {
-    return readNumber<int16_t>(file, key, fallback, lowest, std::numeric_limits<int16_t>::max());
+    return readNumber<int16_t>(file, key, fallback, std::numeric_limits<int16_t>::min(),
+                               std::numeric_limits<int16_t>::max());
 }
 
 // Truth values are stored as -1 and 0; any other whole number counts as its truth, as does
@@ -72,7 +73,7 @@ void readSettings(const SettingsFile &file, ProgramState &state)
     display.FontName = file.value(Group, "FontName").value_or(defaults.FontName);
     if (display.FontName.trimmed().isEmpty())
         display.FontName = defaults.FontName;
-    display.FontSize = readShort(file, "FontSize", defaults.FontSize, 1);
+    display.FontSize = readNumber<int16_t>(file, "FontSize", defaults.FontSize, SmallestFontSize, LargestFontSize);
     display.FontBold = readTruth(file, "FontBold", defaults.FontBold);
     display.FontItalic = readTruth(file, "FontItalic", defaults.FontItalic);
     display.ParagraphsPerPage = readNumber<int16_t>(file, "ParagraphsPerPage", defaults.ParagraphsPerPage,
@@ -123,14 +124,20 @@ void LoadSettings()
     readSettings(file, program);
 }
 
-void SaveSettings()
+std::optional<QString> SaveSettings()
 {
     // Read first, so that keys this program does not know survive.
     SettingsFile file(settingsFilePath());
     file.load();
     writeSettings(program, file);
-    file.save();
+    const bool saved = file.save();
     QCoreApplication::processEvents();
+    if (saved)
+        return std::nullopt;
+    const QString folder = QFileInfo(file.path()).absolutePath();
+    return ::access(QFile::encodeName(folder).constData(), W_OK) != 0
+               ? QStringLiteral("the folder %1 cannot be written").arg(QDir::toNativeSeparators(folder))
+               : QStringLiteral("the file %1 cannot be written").arg(QDir::toNativeSeparators(file.path()));
 }
 
 void SaveCommunityName(const QString &name)

@@ -4,6 +4,7 @@
 
 #include <QString>
 #include <QStringList>
+#include <optional>
 
 namespace quill {
 
@@ -20,7 +21,8 @@ void writeSettings(const ProgramState &state, SettingsFile &file);
 QString settingsFilePath();
 
 void LoadSettings();
-void SaveSettings();
+// Returns why the settings could not be written, in the reader's words; nothing when they were.
+std::optional<QString> SaveSettings();
 // Writes the community name alone, at once, leaving every other key as it is.
 void SaveCommunityName(const QString &name);
 

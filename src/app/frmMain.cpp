@@ -901,7 +901,12 @@ void frmMain::closeEvent(QCloseEvent *event)
         event->ignore();
         return;
     }
-    SaveSettings();
+    if (const auto problem = SaveSettings()) {
+        showMessage(QStringLiteral("Your settings and bookmarks could not be saved, because %1. Those of this "
+                                   "session are lost; Quillmere will start with the ones saved before.")
+                        .arg(*problem),
+                    MessageIcon::Exclamation);
+    }
     event->accept();
     QCoreApplication::quit();
 }

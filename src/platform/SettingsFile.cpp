@@ -4,7 +4,6 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QSaveFile>
-#include <QStringDecoder>
 
 namespace quill {
 
@@ -57,56 +56,65 @@ SettingsFile::SettingsFile(QString path) : filePath(std::move(path)) {}
 bool SettingsFile::load()
 {
     groups.clear();
+    groupIndex.clear();
     QFile file(filePath);
     if (!file.exists())
         return true;
     if (!file.open(QIODevice::ReadOnly))
         return false;
-    QStringDecoder decoder(QStringDecoder::Utf8);
-    const QString text = decoder(file.readAll());
+    QByteArray bytes = file.readAll();
+    if (bytes.startsWith("\xEF\xBB\xBF"))
+        bytes.remove(0, 3);
+    if (bytes.endsWith('\n'))
+        bytes.chop(1);
     Group *current = nullptr;
-    for (const QString &rawLine : text.split(u'\n')) {
+    for (const QByteArray &asRead : bytes.isEmpty() ? QList<QByteArray>() : bytes.split('\n')) {
+        const QString rawLine = QString::fromUtf8(asRead);
         const QString line = rawLine.trimmed();
-        if (line.isEmpty() || line.startsWith(u';') || line.startsWith(u'#'))
-            continue;
         if (line.startsWith(u'[') && line.endsWith(u']')) {
             const QString name = line.mid(1, line.size() - 2).trimmed();
             current = findGroup(name);
             if (!current) {
-                groups.push_back({name, {}});
-                current = &groups.back();
+                current = &addGroup(name);
+                current->header = asRead;
             }
             continue;
         }
+        if (!current)
+            current = &addGroup(QString());
         const qsizetype equals = rawLine.indexOf(u'=');
-        if (equals <= 0)
-            continue;
-        if (!current) {
-            groups.push_back({QString(), {}});
-            current = &groups.back();
-        }
-        current->entries.push_back({rawLine.left(equals).trimmed(), unquoted(rawLine.mid(equals + 1))});
+        if (equals > 0 && !line.startsWith(u';') && !line.startsWith(u'#'))
+            current->entries.push_back({rawLine.left(equals).trimmed(), unquoted(rawLine.mid(equals + 1)), asRead});
+        else
+            current->entries.push_back({QString(), QString(), asRead});
     }
     return true;
 }
 
 bool SettingsFile::save() const
 {
-    QString text;
+    QByteArray text;
     for (const Group &group : groups) {
-        if (!text.isEmpty())
-            text += u'\n';
-        if (!group.name.isEmpty() || &group != &groups.front())
-            text += QStringLiteral("[%1]\n").arg(group.name);
-        for (const Entry &entry : group.entries)
-            text += entry.key + u'=' + (needsQuotes(entry.value) ? quoted(entry.value) : entry.value) + u'\n';
+        if (group.header) {
+            text += *group.header + '\n';
+        } else if (!group.name.isEmpty() || &group != &groups.front()) {
+            if (!text.isEmpty())
+                text += '\n';
+            text += QStringLiteral("[%1]\n").arg(group.name).toUtf8();
+        }
+        for (const Entry &entry : group.entries) {
+            if (entry.asRead)
+                text += *entry.asRead + '\n';
+            else
+                text += (entry.key + u'=' + (needsQuotes(entry.value) ? quoted(entry.value) : entry.value)).toUtf8() + '\n';
+        }
     }
     if (!QDir().mkpath(QFileInfo(filePath).absolutePath()))
         return false;
     QSaveFile file(filePath);
     if (!file.open(QIODevice::WriteOnly))
         return false;
-    file.write(text.toUtf8());
+    file.write(text);
     return file.commit();
 }
 
@@ -124,26 +132,32 @@ std::optional<QString> SettingsFile::value(const QString &group, const QString &
 void SettingsFile::setValue(const QString &group, const QString &key, const QString &value)
 {
     Group *found = findGroup(group);
-    if (!found) {
-        groups.push_back({group, {}});
-        found = &groups.back();
-    }
+    if (!found)
+        found = &addGroup(group);
     for (Entry &entry : found->entries) {
         if (entry.key.compare(key, Qt::CaseInsensitive) == 0) {
-            entry = {key, value};
+            entry = {key, value, std::nullopt};
             return;
         }
     }
-    found->entries.push_back({key, value});
+    // A new key goes after the group's last line that is not blank.
+    auto at = found->entries.end();
+    while (at != found->entries.begin() && (at - 1)->asRead && (at - 1)->asRead->trimmed().isEmpty())
+        --at;
+    found->entries.insert(at, Entry{key, value, std::nullopt});
 }
 
 SettingsFile::Group *SettingsFile::findGroup(const QString &name)
 {
-    for (Group &group : groups) {
-        if (group.name.compare(name, Qt::CaseInsensitive) == 0)
-            return &group;
-    }
-    return nullptr;
+    const auto found = groupIndex.constFind(name.toCaseFolded());
+    return found == groupIndex.cend() ? nullptr : &groups[*found];
+}
+
+SettingsFile::Group &SettingsFile::addGroup(const QString &name)
+{
+    groupIndex.insert(name.toCaseFolded(), groups.size());
+    groups.push_back({name, std::nullopt, {}});
+    return groups.back();
 }
 
 const SettingsFile::Group *SettingsFile::findGroup(const QString &name) const

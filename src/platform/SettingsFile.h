@@ -1,13 +1,15 @@
 #pragma once
 
+#include <QByteArray>
+#include <QHash>
 #include <QString>
 #include <optional>
 #include <vector>
 
 namespace quill {
 
-// A small INI file: [groups] of key=value lines. Keys are found in any letter case; keys and
-// groups the program does not know are kept when the file is written again. Values that would
+// A small INI file: [groups] of key=value lines. Keys are found in any letter case; lines and
+// groups the program does not set are kept as they were when the file is written again. Values that would
 // not survive a plain line (blanks at either end, line breaks, quotes) are written in double
 // quotes with backslash escapes.
 class SettingsFile {
@@ -26,19 +28,26 @@ public:
     const QString &path() const { return filePath; }
 
 private:
+    // Lines are kept as they were read until the program sets their value, so that what it did
+    // not write (comments, foreign keys, bytes that are not UTF-8) is saved unchanged and never
+    // grows from save to save.
     struct Entry {
-        QString key;
+        QString key; // empty for a line that holds no key: blank, a comment, unreadable
         QString value;
+        std::optional<QByteArray> asRead;
     };
     struct Group {
         QString name;
+        std::optional<QByteArray> header; // as read; none for a group the program added
         std::vector<Entry> entries;
     };
     Group *findGroup(const QString &name);
     const Group *findGroup(const QString &name) const;
+    Group &addGroup(const QString &name);
 
     QString filePath;
     std::vector<Group> groups;
+    QHash<QString, size_t> groupIndex; // case-folded name -> index in groups
 };
 
 } // namespace quill

@@ -7,9 +7,11 @@
 #include <QFileInfo>
 #include <algorithm>
 #include <cstring>
+#include <limits>
 #include <map>
 #include <sqlite3.h>
 #include <string_view>
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace quill {
@@ -34,6 +36,23 @@ std::optional<QString> textColumn(sqlite3_stmt *statement, int column)
     return QString::fromUtf8(text, sqlite3_column_bytes(statement, column));
 }
 
+// Section IDs are 16-bit whole numbers. They are read at full width, so that a wider one is
+// refused rather than cut short in memory, where no note could be written back to its row.
+std::optional<qint64> idColumn(sqlite3_stmt *statement)
+{
+    switch (sqlite3_column_type(statement, 0)) {
+    case SQLITE_INTEGER:
+        return sqlite3_column_int64(statement, 0);
+    case SQLITE_NULL:
+        return std::nullopt;
+    default: {
+        bool ok = false;
+        const qint64 number = textColumn(statement, 0)->trimmed().toLongLong(&ok);
+        return ok ? std::optional<qint64>(number) : std::nullopt;
+    }
+    }
+}
+
 std::optional<int> wholeNumberColumn(sqlite3_stmt *statement, int column)
 {
     switch (sqlite3_column_type(statement, column)) {
@@ -49,20 +68,25 @@ std::optional<int> wholeNumberColumn(sqlite3_stmt *statement, int column)
     }
 }
 
-QString writeFailureReason(sqlite3 *db, int code)
+QString writeFailureReason(sqlite3 *db, int code, const QString &path)
 {
     switch (code & 0xFF) {
     case SQLITE_READONLY:
-        return QStringLiteral("the book file is read-only");
+    case SQLITE_CANTOPEN:
+        // A write needs a journal file beside the book, so the folder must be writable too.
+        if (::access(QFile::encodeName(path).constData(), W_OK) == 0
+            && ::access(QFile::encodeName(QFileInfo(path).absolutePath()).constData(), W_OK) != 0)
+            return QStringLiteral("the folder of the book file is read-only");
+        if ((code & 0xFF) == SQLITE_READONLY)
+            return QStringLiteral("the book file is read-only");
+        break;
     case SQLITE_FULL:
         return QStringLiteral("the disk is full");
     case SQLITE_BUSY:
     case SQLITE_LOCKED:
         return QStringLiteral("the book file is in use by another program");
-    default:
-        return QStringLiteral("the book file could not be written (%1)")
-            .arg(QString::fromUtf8(sqlite3_errmsg(db)));
     }
+    return QStringLiteral("the book file could not be written (%1)").arg(QString::fromUtf8(sqlite3_errmsg(db)));
 }
 
 std::map<QString, std::weak_ptr<BookFile>> &openFiles()
@@ -108,6 +132,9 @@ void BookFile::load()
     if (sqlite3_open_v2(filePath.toUtf8().constData(), &db, SQLITE_OPEN_READWRITE, nullptr) != SQLITE_OK)
         throw notABook(QString::fromUtf8(sqlite3_errmsg(db)));
     sqlite3_busy_timeout(db, OpeningBusyTimeoutMs);
+    struct stat opened {};
+    if (::stat(QFile::encodeName(filePath).constData(), &opened) == 0)
+        openedIdentity = {quint64(opened.st_dev), quint64(opened.st_ino)};
     sqlite3_exec(db, "PRAGMA synchronous=FULL", nullptr, nullptr, nullptr);
     const auto inUse = [this] {
         return StoreError(QStringLiteral("The book file %1 is in use by another program, which has kept it locked. "
@@ -134,12 +161,19 @@ void BookFile::load()
     }
     int stepped;
     while ((stepped = sqlite3_step(statement)) == SQLITE_ROW) {
-        const auto id = wholeNumberColumn(statement, 0);
+        const auto id = idColumn(statement);
         if (!id) {
             sqlite3_finalize(statement);
             throw notABook(QStringLiteral("a section has no ID"));
         }
-        rows.push_back({*id, wholeNumberColumn(statement, 1), textColumn(statement, 2),
+        if (*id < std::numeric_limits<int16_t>::min() || *id > std::numeric_limits<int16_t>::max()) {
+            sqlite3_finalize(statement);
+            throw notABook(QStringLiteral("a section has the ID %1, and IDs must lie from %2 to %3")
+                               .arg(*id)
+                               .arg(std::numeric_limits<int16_t>::min())
+                               .arg(std::numeric_limits<int16_t>::max()));
+        }
+        rows.push_back({int(*id), wholeNumberColumn(statement, 1), textColumn(statement, 2),
                         textColumn(statement, 3), textColumn(statement, 4)});
     }
     sqlite3_finalize(statement);
@@ -362,6 +396,11 @@ void BookFile::evaluateLike(const Condition &condition, const std::vector<int> &
         if (next == rows.size())
             break;
         if (size_t(rows[next]) == row) {
+            // A literal holding a NUL can run over the row's end into the separator.
+            if (offset + literal.size() >= column.start[row + 1]) {
+                from = offset + 1;
+                continue;
+            }
             if (holdsMatch(row))
                 out[next] = Truth::True;
             ++next;
@@ -404,13 +443,21 @@ std::vector<UnsavedNote> BookFile::unsavedNotes() const
 
 std::optional<QString> BookFile::writeToFile(int row)
 {
+    // The connection still writes to a file that was removed or replaced under it, where the
+    // note would be lost with the file.
+    struct stat now {};
+    if (::stat(QFile::encodeName(filePath).constData(), &now) != 0)
+        return QStringLiteral("the book file has been removed or moved");
+    if (std::pair{quint64(now.st_dev), quint64(now.st_ino)} != openedIdentity)
+        return QStringLiteral("the book file has been replaced by another file");
+
     const auto fail = [this](int code) {
         sqlite3_exec(db, "ROLLBACK", nullptr, nullptr, nullptr);
-        return writeFailureReason(db, code);
+        return writeFailureReason(db, code, filePath);
     };
     int code = sqlite3_exec(db, "BEGIN IMMEDIATE", nullptr, nullptr, nullptr);
     if (code != SQLITE_OK)
-        return writeFailureReason(db, code);
+        return writeFailureReason(db, code, filePath);
 
     sqlite3_stmt *statement = nullptr;
     code = sqlite3_prepare_v2(db, "UPDATE tblMain SET note = ?1 WHERE ID = ?2", -1, &statement, nullptr);

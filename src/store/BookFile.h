@@ -8,6 +8,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 struct sqlite3;
@@ -91,6 +92,7 @@ private:
     mutable bool notesFolded = false; // a note write makes the note column stale
     std::vector<int> waitingRows;      // rows whose note the file has not taken, oldest first
     std::optional<QString> openedReadOnly;
+    std::pair<quint64, quint64> openedIdentity; // device and inode of the file as opened
 };
 
 } // namespace quill

@@ -7,53 +7,73 @@
 
 namespace quill {
 
+namespace {
+
+char32_t codePointAt(const QString &text, qsizetype &pos)
+{
+    const QChar c = text[pos++];
+    if (c.isHighSurrogate() && pos < text.size() && text[pos].isLowSurrogate())
+        return QChar::surrogateToUcs4(c, text[pos++]);
+    return c.unicode();
+}
+
+} // namespace
+
 std::optional<QString> LikePattern::compile(const QString &pattern, LikePattern &out)
 {
-    const std::string folded = foldedUtf8(pattern);
-    const char *text = folded.c_str();
     std::vector<Token> tokens;
-    size_t pos = 0;
-    while (pos < folded.size()) {
-        const char c = text[pos];
-        if (c == '*') {
+    // Plain characters are folded run by run; sets keep the pattern as written, so that a range
+    // such as [Z-b] spans what it spans in the written characters.
+    QString literal;
+    const auto endLiteral = [&] {
+        if (!literal.isEmpty())
+            tokens.push_back({Kind::Literal, foldedUtf8(literal), {}, false});
+        literal.clear();
+    };
+    qsizetype pos = 0;
+    while (pos < pattern.size()) {
+        const QChar c = pattern[pos];
+        if (c == u'*') {
             ++pos;
+            endLiteral();
             if (tokens.empty() || tokens.back().kind != Kind::Star)
                 tokens.push_back({Kind::Star, {}, {}, false});
-        } else if (c == '?') {
+        } else if (c == u'?') {
             ++pos;
+            endLiteral();
             tokens.push_back({Kind::AnyChar, {}, {}, false});
-        } else if (c == '#') {
+        } else if (c == u'#') {
             ++pos;
+            endLiteral();
             tokens.push_back({Kind::Digit, {}, {}, false});
-        } else if (c == '[') {
-            const size_t close = folded.find(']', pos + 1);
-            if (close == std::string::npos)
+        } else if (c == u'[') {
+            const qsizetype close = pattern.indexOf(u']', pos + 1);
+            if (close < 0)
                 return QStringLiteral("the pattern \"%1\" has a \"[\" without its \"]\"").arg(pattern);
+            endLiteral();
             Token set{Kind::Set, {}, {}, false};
-            size_t p = pos + 1;
-            if (p < close && text[p] == '!') {
+            qsizetype p = pos + 1;
+            if (p < close && pattern[p] == u'!') {
                 set.negated = true;
                 ++p;
             }
             while (p < close) {
-                const char32_t first = nextCodePoint(text, p);
+                const char32_t first = codePointAt(pattern, p);
                 char32_t last = first;
-                if (p + 1 < close && text[p] == '-') {
+                if (p + 1 < close && pattern[p] == u'-') {
                     ++p;
-                    last = nextCodePoint(text, p);
+                    last = codePointAt(pattern, p);
                 }
                 set.ranges.push_back({first, last});
             }
             tokens.push_back(std::move(set));
             pos = close + 1;
         } else {
-            const size_t start = pos;
-            nextCodePoint(text, pos);
-            if (tokens.empty() || tokens.back().kind != Kind::Literal)
-                tokens.push_back({Kind::Literal, {}, {}, false});
-            tokens.back().literal.append(text + start, pos - start);
+            literal += c;
+            ++pos;
         }
     }
+    endLiteral();
 
     LikePattern compiled;
     for (const Token &token : tokens) {
@@ -79,13 +99,23 @@ bool LikePattern::matchOne(const Token &token, const char *text, size_t length, 
     case Kind::AnyChar:
         nextCodePoint(text, pos);
         return true;
-    case Kind::Digit:
-        return QChar::isDigit(nextCodePoint(text, pos));
-    case Kind::Set: {
+    case Kind::Digit: {
         const char32_t c = nextCodePoint(text, pos);
-        bool inSet = false;
-        for (const Range &range : token.ranges)
-            inSet = inSet || (c >= range.first && c <= range.last);
+        return c >= U'0' && c <= U'9';
+    }
+    case Kind::Set: {
+        // The text is folded and the set is as written. Ignoring letter case, a character is in
+        // the set when any of its case forms is.
+        const char32_t c = nextCodePoint(text, pos);
+        const auto inRanges = [&token](char32_t form) {
+            for (const Range &range : token.ranges) {
+                if (form >= range.first && form <= range.last)
+                    return true;
+            }
+            return false;
+        };
+        const bool inSet = inRanges(c) || inRanges(QChar::toUpper(c)) || inRanges(QChar::toLower(c))
+                           || inRanges(QChar::toTitleCase(c));
         return inSet != token.negated;
     }
     case Kind::Star:

@@ -7,9 +7,9 @@
 
 namespace quill {
 
-// A LIKE pattern of the store's grammar: `*` any run, `?` one character, `#` one digit,
-// `[abc]`, `[a-z]`, `[!abc]`. Compiled once from the folded pattern; matched against folded
-// UTF-8 text.
+// A LIKE pattern of the store's grammar: `*` any run, `?` one character, `#` one digit 0 to 9,
+// `[abc]`, `[a-z]`, `[!abc]`. Compiled once; matched against folded UTF-8 text, ignoring
+// letter case.
 class LikePattern {
 public:
     // Returns the reason when the pattern cannot be compiled (a `[` without its `]`).

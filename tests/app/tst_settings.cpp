@@ -1,4 +1,5 @@
 #include "TestSupport.h"
+#include "app/ProgramState.h"
 #include "app/Settings.h"
 #include "platform/FileExists.h"
 #include "platform/SettingsFile.h"
@@ -19,6 +20,8 @@ private slots:
     void unreadableValuesGiveTheirDefaults_data();
     void unreadableValuesGiveTheirDefaults();
     void unknownKeysAndGroupsSurvive();
+    void linesTheProgramDoesNotWriteStayAsTheyWere();
+    void manyGroupsAreFoundAfterLoading();
     void databaseCandidatesInOrder();
     void fileExists();
 
@@ -139,7 +142,11 @@ void tst_settings::unreadableValuesGiveTheirDefaults_data()
     QTest::newRow("font size not a number") << "FontSize" << "large" << "12";
     QTest::newRow("font size beyond 16 bits") << "FontSize" << "40000" << "12";
     QTest::newRow("font size zero") << "FontSize" << "0" << "12";
+    QTest::newRow("font size too large to show") << "FontSize" << "32767" << "12";
+    QTest::newRow("font size too small to read") << "FontSize" << "5" << "12";
     QTest::newRow("font size read") << "FontSize" << "14" << "14";
+    QTest::newRow("smallest font size") << "FontSize" << "6" << "6";
+    QTest::newRow("largest font size") << "FontSize" << "72" << "72";
     QTest::newRow("sections per page zero") << "ParagraphsPerPage" << "0" << "6";
     QTest::newRow("sections per page eleven") << "ParagraphsPerPage" << "11" << "6";
     QTest::newRow("sections per page text") << "ParagraphsPerPage" << "six" << "6";
@@ -189,6 +196,38 @@ void tst_settings::unknownKeysAndGroupsSurvive()
     QCOMPARE(reread.value("Window", "Geometry"), std::optional<QString>("1 2 3 4"));
     QCOMPARE(reread.value("Settings", "SomethingNew"), std::optional<QString>("kept"));
     QCOMPARE(reread.value("Settings", "FontSize"), std::optional<QString>("9"));
+}
+
+void tst_settings::linesTheProgramDoesNotWriteStayAsTheyWere()
+{
+    // A comment, a line with no key, a value and a key that are not UTF-8, CR LF line ends.
+    const QByteArray foreign = "; written by hand\r\n[Other]\r\n\xff\xfe junk\r\nkey=\x80\x81\r\n"
+                               "\xc3=\"open\r\n\r\n";
+    SettingsFile file = fileWith(folder.filePath("foreign.conf"), foreign);
+    for (int save = 0; save < 3; ++save) {
+        ProgramState state;
+        readSettings(file, state);
+        writeSettings(state, file);
+        QVERIFY(file.save());
+        QVERIFY(file.load());
+    }
+    QFile raw(file.path());
+    QVERIFY(raw.open(QIODevice::ReadOnly));
+    const QByteArray saved = raw.readAll();
+    QVERIFY(saved.startsWith(foreign));
+    QCOMPARE(saved.count("[Settings]"), 1);
+    QCOMPARE(saved.count("FontSize="), 1);
+}
+
+void tst_settings::manyGroupsAreFoundAfterLoading()
+{
+    QByteArray content;
+    for (int i = 0; i < 2000; ++i)
+        content += "[Group " + QByteArray::number(i) + "]\nkey=" + QByteArray::number(i) + "\n";
+    const SettingsFile file = fileWith(folder.filePath("many.conf"), content);
+    QCOMPARE(file.value("group 0", "KEY"), std::optional<QString>("0"));
+    QCOMPARE(file.value("GROUP 1999", "key"), std::optional<QString>("1999"));
+    QVERIFY(!file.value("Group 2000", "key"));
 }
 
 void tst_settings::databaseCandidatesInOrder()

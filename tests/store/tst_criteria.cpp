@@ -42,6 +42,15 @@ void tst_criteria::likePatterns_data()
     QTest::newRow("last literal missing") << "a*b*c" << "aXXbYY" << false;
     QTest::newRow("backtracking past a false start") << "*ab*abc" << "xabyabababc" << true;
     QTest::newRow("star matches nothing") << "*" << "" << true;
+    // A range is taken as written; a character is in it when one of its case forms is.
+    QTest::newRow("range across cases, capital end") << "[Z-b]" << "z" << true;
+    QTest::newRow("range across cases, small letter") << "[Z-b]" << "A" << true;
+    QTest::newRow("range across cases, between") << "[Z-b]" << "_" << true;
+    QTest::newRow("range across cases, outside") << "[Z-b]" << "c" << false;
+    QTest::newRow("capital range, small letter") << "[A-C]" << "b" << true;
+    QTest::newRow("negated range across cases") << "[!Z-b]" << "Z" << false;
+    QTest::newRow("digit is 0 to 9 only") << "#" << "\u0663" << false;
+    QTest::newRow("full-width digit is no digit") << "#" << "\uff15" << false;
 }
 
 void tst_criteria::likePatterns()

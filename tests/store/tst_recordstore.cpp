@@ -49,6 +49,8 @@ private slots:
     void notesTheFileRefusesWaitAndAreWrittenLater();
     void filesThatAreNotBooks_data();
     void filesThatAreNotBooks();
+    void idsAtTheEndsOfSixteenBitsOpenAndTakeNotes();
+    void likeStopsAtTheEndOfEachText();
 
 private:
     QTemporaryDir folder;
@@ -340,23 +342,41 @@ void tst_recordstore::notesTheFileRefusesWaitAndAreWrittenLater()
 
 void tst_recordstore::filesThatAreNotBooks_data()
 {
+    // A file is either the given bytes or, when they are empty, a database made by the SQL.
     QTest::addColumn<QByteArray>("content");
+    QTest::addColumn<QByteArray>("sql");
     QTest::addColumn<QString>("reason");
-    QTest::newRow("text file") << QByteArray("ID\tpage\troman\tbody\n1\t3\tX\tY\n") << "not a database, or it is damaged";
-    QTest::newRow("old Access file") << QByteArray("\x00\x01\x00\x00Standard Jet DB\x00\x01", 21)
+    QTest::newRow("text file") << QByteArray("ID\tpage\troman\tbody\n1\t3\tX\tY\n") << QByteArray()
+                               << "not a database, or it is damaged";
+    QTest::newRow("old Access file") << QByteArray("\x00\x01\x00\x00Standard Jet DB\x00\x01", 21) << QByteArray()
                                      << "an Access database";
-    QTest::newRow("database without tblMain") << QByteArray() << "it has no table tblMain";
+    QTest::newRow("database without tblMain") << QByteArray() << QByteArray("CREATE TABLE Table1 (x)")
+                                              << "it has no table tblMain";
+    const QByteArray table = "CREATE TABLE tblMain (ID INTEGER, page INTEGER, roman TEXT, body TEXT, note TEXT);";
+    QTest::newRow("ID beyond 16 bits")
+        << QByteArray() << table + "INSERT INTO tblMain VALUES (1, 1, 'A', 'x', NULL), (32768, 1, NULL, 'y', NULL)"
+        << "a section has the ID 32768, and IDs must lie from -32768 to 32767";
+    QTest::newRow("negative ID beyond 16 bits")
+        << QByteArray() << table + "INSERT INTO tblMain VALUES (-32769, 1, 'A', 'x', NULL)" << "the ID -32769";
+    QTest::newRow("ID that 32 bits would cut to 1")
+        << QByteArray() << table + "INSERT INTO tblMain VALUES (4294967297, 1, 'A', 'x', NULL)" << "the ID 4294967297";
+    QTest::newRow("ID beyond 16 bits, as text")
+        << QByteArray()
+        << QByteArray("CREATE TABLE tblMain (ID TEXT, page INTEGER, roman TEXT, body TEXT, note TEXT);"
+                      "INSERT INTO tblMain VALUES ('100000', 1, 'A', 'x', NULL)")
+        << "the ID 100000";
 }
 
 void tst_recordstore::filesThatAreNotBooks()
 {
     QFETCH(QByteArray, content);
+    QFETCH(QByteArray, sql);
     QFETCH(QString, reason);
     const QString path = folder.filePath(QStringLiteral("other-%1.mdb").arg(QTest::currentDataTag()));
     if (content.isEmpty()) {
         sqlite3 *db = nullptr;
         sqlite3_open(path.toUtf8().constData(), &db);
-        sqlite3_exec(db, "CREATE TABLE Table1 (x)", nullptr, nullptr, nullptr);
+        QCOMPARE(sqlite3_exec(db, sql.constData(), nullptr, nullptr, nullptr), SQLITE_OK);
         sqlite3_close(db);
     } else {
         QFile file(path);
@@ -371,6 +391,40 @@ void tst_recordstore::filesThatAreNotBooks()
     } catch (const StoreError &error) {
         QVERIFY2(error.message().contains(reason), qPrintable(error.message()));
     }
+}
+
+void tst_recordstore::idsAtTheEndsOfSixteenBitsOpenAndTakeNotes()
+{
+    const QString path = folder.filePath(QStringLiteral("sixteen-bit-ends.mdb"));
+    sqlite3 *db = nullptr;
+    sqlite3_open(path.toUtf8().constData(), &db);
+    QCOMPARE(sqlite3_exec(db,
+                          "CREATE TABLE tblMain (ID INTEGER, page INTEGER, roman TEXT, body TEXT, note TEXT);"
+                          "INSERT INTO tblMain VALUES (-32768, 1, 'A', 'x', NULL), (32767, 1, NULL, 'y', NULL)",
+                          nullptr, nullptr, nullptr),
+             SQLITE_OK);
+    sqlite3_close(db);
+    RecordStore other;
+    other.setDatabaseName(path);
+    other.setRecordSource(QStringLiteral("tblMain"));
+    other.refresh();
+    QCOMPARE(currentID(other), -32768);
+    QVERIFY(!other.writeNote(QStringLiteral("first")));
+    other.moveLast();
+    QCOMPARE(currentID(other), 32767);
+    QVERIFY(!other.writeNote(QStringLiteral("last")));
+}
+
+// Every body of the fixture ends in a full stop; a NUL in the pattern must not find the
+// separator that follows each text in memory.
+void tst_recordstore::likeStopsAtTheEndOfEachText()
+{
+    store->setRecordSource(QStringLiteral("select * from tblMain where body like '*.") + QChar(0) + "*'");
+    store->refresh();
+    QCOMPARE(store->recordCount(), 0);
+    store->setRecordSource(QStringLiteral("select * from tblMain where body like '*.'"));
+    store->refresh();
+    QVERIFY(store->recordCount() > 20);
 }
 
 QTEST_GUILESS_MAIN(tst_recordstore)

@@ -1,0 +1,158 @@
+#include "TestSupport.h"
+#include "app/Settings.h"
+#include "store/RecordStore.h"
+
+#include <QDir>
+#include <QFileInfo>
+#include <QPlainTextEdit>
+#include <map>
+#include <sqlite3.h>
+
+using namespace quill;
+
+namespace {
+
+// SQLite's own file system, except that every write fails with "disk full" while this is set.
+bool diskFull = false;
+sqlite3_vfs *realFileSystem = nullptr;
+// SQLite's own file methods, one table a kind of file, each with its write replaced.
+std::map<const sqlite3_io_methods *, sqlite3_io_methods> fullDiskMethods;
+int (*realWrite)(sqlite3_file *, const void *, int, sqlite3_int64) = nullptr;
+
+int failingWrite(sqlite3_file *file, const void *data, int amount, sqlite3_int64 offset)
+{
+    return diskFull ? SQLITE_FULL : realWrite(file, data, amount, offset);
+}
+
+int openWithFullDisk(sqlite3_vfs *, const char *name, sqlite3_file *file, int flags, int *outFlags)
+{
+    const int opened = realFileSystem->xOpen(realFileSystem, name, file, flags, outFlags);
+    if (opened == SQLITE_OK && file->pMethods) {
+        if (realWrite && file->pMethods->xWrite != realWrite)
+            qFatal("a kind of file with its own way of writing");
+        realWrite = file->pMethods->xWrite;
+        auto [methods, added] = fullDiskMethods.try_emplace(file->pMethods, *file->pMethods);
+        if (added)
+            methods->second.xWrite = failingWrite;
+        file->pMethods = &methods->second;
+    }
+    return opened;
+}
+
+void useFileSystemThatCanBeFull()
+{
+    static sqlite3_vfs fileSystem;
+    realFileSystem = sqlite3_vfs_find(nullptr);
+    fileSystem = *realFileSystem;
+    fileSystem.zName = "full-disk";
+    fileSystem.xOpen = openWithFullDisk;
+    sqlite3_vfs_register(&fileSystem, 1);
+}
+
+QString noteInFile(const QString &book, int id)
+{
+    sqlite3 *db = nullptr;
+    sqlite3_open_v2(book.toUtf8().constData(), &db, SQLITE_OPEN_READONLY, nullptr);
+    sqlite3_stmt *statement = nullptr;
+    sqlite3_prepare_v2(db, "SELECT note FROM tblMain WHERE ID = ?1", -1, &statement, nullptr);
+    sqlite3_bind_int(statement, 1, id);
+    const QString note = sqlite3_step(statement) == SQLITE_ROW
+                             ? QString::fromUtf8(reinterpret_cast<const char *>(sqlite3_column_text(statement, 0)))
+                             : QString();
+    sqlite3_finalize(statement);
+    sqlite3_close(db);
+    return note;
+}
+
+} // namespace
+
+class tst_notefaults : public test::ProgramTest {
+    Q_OBJECT
+
+private slots:
+    void init() { running = std::make_unique<test::RunningProgram>(); }
+    void cleanup()
+    {
+        diskFull = false;
+        running.reset();
+    }
+    void faultKeepsTheNoteAndSaysWhy_data();
+    void faultKeepsTheNoteAndSaysWhy();
+    void settingsFolderReadOnlyAtShutDownIsSaidOnce();
+};
+
+void tst_notefaults::faultKeepsTheNoteAndSaysWhy_data()
+{
+    QTest::addColumn<QString>("reason");
+    QTest::addColumn<bool>("passes");
+    QTest::newRow("full disk") << "the disk is full" << true;
+    QTest::newRow("read-only folder") << "the folder of the book file is read-only" << true;
+    QTest::newRow("book removed") << "the book file has been removed or moved" << false;
+    QTest::newRow("book replaced") << "the book file has been replaced by another file" << false;
+}
+
+// The fault comes while the program runs. The move goes on, the reader is told once and why,
+// the note stays on show; once the fault has passed, closing writes it, and where it cannot
+// pass, the note goes to the recovery file.
+void tst_notefaults::faultKeepsTheNoteAndSaysWhy()
+{
+    QFETCH(QString, reason);
+    QFETCH(bool, passes);
+    const QString book = running->book;
+    const QString tag = QTest::currentDataTag();
+    std::unique_ptr<test::ReadOnlyFile> readOnlyFolder;
+    if (tag == "full disk") {
+        diskFull = true;
+    } else if (tag == "read-only folder") {
+        readOnlyFolder = std::make_unique<test::ReadOnlyFile>(QFileInfo(book).absolutePath());
+        if (!readOnlyFolder->ok())
+            QSKIP("this file system cannot make a folder read-only");
+    } else {
+        QVERIFY(QFile::remove(book));
+        if (tag == "book replaced")
+            test::buildFixtureBook(book);
+    }
+
+    QTest::keyClicks(window()->txtNote, "Kept");
+    window()->datMain.moveNext();
+    QCOMPARE(currentID(), 2);
+    window()->datMain.moveNext();
+    QCOMPARE(messages().shown.size(), size_t(1));
+    QVERIFY2(messages().shown.front().text.contains("because " + reason + "."), qPrintable(messages().texts().join("|")));
+    window()->datMain.moveFirst();
+    QCOMPARE(window()->txtNote->toPlainText(), QStringLiteral("Kept"));
+
+    diskFull = false;
+    readOnlyFolder.reset();
+    QVERIFY(window()->close());
+    if (passes) {
+        QCOMPARE(messages().shown.size(), size_t(1));
+        QCOMPARE(noteInFile(book, 1), QStringLiteral("Kept"));
+    } else {
+        QCOMPARE(messages().shown.size(), size_t(2));
+        QVERIFY(messages().shown.back().text.contains("saved to the text file"));
+    }
+}
+
+void tst_notefaults::settingsFolderReadOnlyAtShutDownIsSaidOnce()
+{
+    const QString folder = QFileInfo(settingsFilePath()).absolutePath();
+    QDir().mkpath(folder);
+    test::ReadOnlyFile readOnly(folder);
+    if (!readOnly.ok())
+        QSKIP("this file system cannot make a folder read-only");
+    QVERIFY(window()->close());
+    QCOMPARE(messages().texts(), QStringList{QStringLiteral(
+        "Your settings and bookmarks could not be saved, because the folder %1 cannot be written. Those of this "
+        "session are lost; Quillmere will start with the ones saved before.").arg(folder)});
+}
+
+int main(int argc, char *argv[])
+{
+    useFileSystemThatCanBeFull();
+    Application application(argc, argv);
+    tst_notefaults test;
+    return QTest::qExec(&test, argc, argv);
+}
+
+#include "tst_notefaults.moc"
