@@ -64,8 +64,8 @@ bool parse(const std::u32string &pattern, std::vector<Element> &elements)
             elements.push_back(set);
             i = close;
         } else {
-            const std::u32string folded = QString::fromStdString(foldedUtf8(QString::fromUcs4(&c, 1))).toStdU32String();
-            for (char32_t f : folded)
+            // Not QString::fromUcs4, which takes a leading U+FEFF for a byte order mark.
+            for (char32_t f : QStringView(QChar::fromUcs4(c)).toString().toCaseFolded().toStdU32String())
                 elements.push_back({Element::Char, {}, false, f});
         }
     }
@@ -121,8 +121,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
         return 0;
     const std::string folded = foldedUtf8(text);
     const bool matches = compiled.matches(folded.data(), folded.size());
-    const bool expected = referenceMatches(elements, QString::fromStdString(folded).toStdU32String());
-    check(matches == expected, "the matcher and the reference differ",
+    // Decoded here rather than by QString, which would drop a leading U+FEFF.
+    std::u32string foldedText;
+    for (size_t pos = 0; pos < folded.size();)
+        foldedText += nextCodePoint(folded.data(), pos);
+    const bool expected = referenceMatches(elements, foldedText);
+    check(matches == expected, matches ? "the matcher matches, the reference does not" : "the reference matches, the matcher does not",
           "pattern: " + pattern.toStdString() + "\ntext: " + text.toStdString());
     return 0;
 }
