@@ -10,6 +10,7 @@
 #include "notes/frmAddBookMark.h"
 #include "notes/frmBookMark.h"
 #include "notes/frmNoteSearch.h"
+#include "options/DisplayLook.h"
 #include "options/DisplayOptions.h"
 #include "options/frmoptions.h"
 #include "output/CopyText.h"
@@ -350,8 +351,8 @@ bool frmMain::load(std::unique_ptr<frmSplash> splashWindow, const QString &bookF
     const QSizeF screen = screenSizeInUnits();
     placeWithFrame(this, QSize(toPixels(screen.width() * 0.98), toPixels(screen.height() * 0.95)));
 
-    giveDisplaySettings(txtMain);
-    giveDisplaySettings(txtNote);
+    giveDisplayLook(txtMain, program.DisplaySettings);
+    giveDisplayLook(txtNote, program.DisplaySettings);
     splash.reset();
     return true;
 }
@@ -413,25 +414,10 @@ void frmMain::openBook()
     datMain.refresh();
 }
 
-void frmMain::giveDisplaySettings(QPlainTextEdit *box)
-{
-    const DisplaySettingsRecord &display = program.DisplaySettings;
-    QFont font = box->font();
-    font.setBold(display.FontBold);
-    font.setPointSize(display.FontSize);
-    font.setFamily(display.FontName);
-    font.setItalic(display.FontItalic);
-    box->setFont(font);
-    QPalette colours = box->palette();
-    colours.setColor(QPalette::Text, colourOf(display.ForeColor));
-    colours.setColor(QPalette::Base, colourOf(display.BackColor));
-    box->setPalette(colours);
-}
-
 void frmMain::ApplyDisplaySettings()
 {
-    giveDisplaySettings(txtMain);
-    giveDisplaySettings(txtNote);
+    giveDisplayLook(txtMain, program.DisplaySettings);
+    giveDisplayLook(txtNote, program.DisplaySettings);
     WriteTextToScreen();
 }
 
@@ -902,8 +888,8 @@ void frmMain::closeEvent(QCloseEvent *event)
         return;
     }
     if (const auto problem = SaveSettings()) {
-        showMessage(QStringLiteral("Your settings and bookmarks could not be saved, because %1. Those of this "
-                                   "session are lost; Quillmere will start with the ones saved before.")
+        showMessage(QStringLiteral("Your settings and bookmarks could not be saved, because %1. Those made "
+                                   "since Quillmere started are lost; it will start with the ones saved before.")
                         .arg(*problem),
                     MessageIcon::Exclamation);
     }

@@ -99,7 +99,6 @@ private:
     void buildControls();
     void buildMenus();
     void datMainReposition(bool unmatchedFind);
-    void giveDisplaySettings(QPlainTextEdit *box);
     bool offerConversion(const QString &path);
     void moveWithNavigator(int step);
     void resizeHandling();

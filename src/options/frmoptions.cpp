@@ -1,5 +1,6 @@
 #include "frmoptions.h"
 
+#include "DisplayLook.h"
 #include "DisplayOptions.h"
 #include "platform/Controls.h"
 #include "platform/KeepInFront.h"
@@ -74,16 +75,7 @@ void frmoptions::SetControls()
 
 void frmoptions::FormatSample()
 {
-    QFont font = txtSample->font();
-    font.setFamily(working.FontName);
-    font.setPointSize(working.FontSize);
-    font.setItalic(working.FontItalic);
-    font.setBold(working.FontBold);
-    txtSample->setFont(font);
-    QPalette colours = txtSample->palette();
-    colours.setColor(QPalette::Text, colourOf(working.ForeColor));
-    colours.setColor(QPalette::Base, colourOf(working.BackColor));
-    txtSample->setPalette(colours);
+    giveDisplayLook(txtSample, working);
 }
 
 void frmoptions::cmdChangeFontClick()

@@ -2,6 +2,7 @@
 
 #include "CopyText.h"
 #include "app/ProgramState.h"
+#include "options/DisplayLook.h"
 #include "platform/Controls.h"
 #include "platform/MessageBox.h"
 
@@ -34,12 +35,7 @@ void frmTempWindow::ScreenSetup(const DisplaySettingsRecord &display, const QStr
 {
     CenterForm(this);
     // The reader's font, but the desktop's own colours.
-    QFont font = txtTempWindow->font();
-    font.setBold(display.FontBold);
-    font.setPointSize(display.FontSize);
-    font.setFamily(display.FontName);
-    font.setItalic(display.FontItalic);
-    txtTempWindow->setFont(font);
+    txtTempWindow->setFont(displayFont(txtTempWindow->font(), display));
     txtTempWindow->setPlainText(pageText);
 }
 

@@ -143,8 +143,8 @@ void tst_notefaults::settingsFolderReadOnlyAtShutDownIsSaidOnce()
         QSKIP("this file system cannot make a folder read-only");
     QVERIFY(window()->close());
     QCOMPARE(messages().texts(), QStringList{QStringLiteral(
-        "Your settings and bookmarks could not be saved, because the folder %1 cannot be written. Those of this "
-        "session are lost; Quillmere will start with the ones saved before.").arg(folder)});
+        "Your settings and bookmarks could not be saved, because the folder %1 cannot be written. Those made "
+        "since Quillmere started are lost; it will start with the ones saved before.").arg(folder)});
 }
 
 int main(int argc, char *argv[])

@@ -1,0 +1,16 @@
+#pragma once
+
+#include "app/ProgramState.h"
+
+#include <QFont>
+
+class QWidget;
+
+namespace quill {
+
+// The reader's display font (name, size, bold, italic) laid over a box's own font.
+QFont displayFont(QFont font, const DisplaySettingsRecord &display);
+// The reader's display font and colours, given to a text box.
+void giveDisplayLook(QWidget *box, const DisplaySettingsRecord &display);
+
+} // namespace quill
