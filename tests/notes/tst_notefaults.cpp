@@ -49,21 +49,6 @@ void useFileSystemThatCanBeFull()
     sqlite3_vfs_register(&fileSystem, 1);
 }
 
-QString noteInFile(const QString &book, int id)
-{
-    sqlite3 *db = nullptr;
-    sqlite3_open_v2(book.toUtf8().constData(), &db, SQLITE_OPEN_READONLY, nullptr);
-    sqlite3_stmt *statement = nullptr;
-    sqlite3_prepare_v2(db, "SELECT note FROM tblMain WHERE ID = ?1", -1, &statement, nullptr);
-    sqlite3_bind_int(statement, 1, id);
-    const QString note = sqlite3_step(statement) == SQLITE_ROW
-                             ? QString::fromUtf8(reinterpret_cast<const char *>(sqlite3_column_text(statement, 0)))
-                             : QString();
-    sqlite3_finalize(statement);
-    sqlite3_close(db);
-    return note;
-}
-
 } // namespace
 
 class tst_notefaults : public test::ProgramTest {
@@ -127,7 +112,7 @@ void tst_notefaults::faultKeepsTheNoteAndSaysWhy()
     QVERIFY(window()->close());
     if (passes) {
         QCOMPARE(messages().shown.size(), size_t(1));
-        QCOMPARE(noteInFile(book, 1), QStringLiteral("Kept"));
+        QCOMPARE(test::noteInFile(book, 1), QStringLiteral("Kept"));
     } else {
         QCOMPARE(messages().shown.size(), size_t(2));
         QVERIFY(messages().shown.back().text.contains("saved to the text file"));

@@ -18,21 +18,6 @@ using namespace quill;
 
 namespace {
 
-QString noteInFile(const QString &book, int id)
-{
-    sqlite3 *db = nullptr;
-    sqlite3_open(book.toUtf8().constData(), &db);
-    sqlite3_stmt *statement = nullptr;
-    sqlite3_prepare_v2(db, "SELECT note FROM tblMain WHERE ID = ?1", -1, &statement, nullptr);
-    sqlite3_bind_int(statement, 1, id);
-    QString note;
-    if (sqlite3_step(statement) == SQLITE_ROW)
-        note = QString::fromUtf8(reinterpret_cast<const char *>(sqlite3_column_text(statement, 0)));
-    sqlite3_finalize(statement);
-    sqlite3_close(db);
-    return note;
-}
-
 // The font dialog's answer: the reader picks this font and presses OK.
 std::function<bool(DialogRequest &)> pickFont(const QString &name, double size, bool bold = false)
 {
@@ -159,7 +144,7 @@ void tst_options::noteTypedBeforeAFontSizeChangeIsKept()
     window()->txtNote->setFocus();
     QTest::keyClicks(window()->txtNote, "Typed, then the size changed");
     action(QStringLiteral("mnuFont(3)"))->trigger();
-    QCOMPARE(noteInFile(running->book, 1), QStringLiteral("Typed, then the size changed"));
+    QCOMPARE(test::noteInFile(running->book, 1), QStringLiteral("Typed, then the size changed"));
     QCOMPARE(window()->txtNote->toPlainText(), QStringLiteral("Typed, then the size changed"));
     QCOMPARE(window()->txtNote->font().pointSize(), 24);
     QCOMPARE(currentID(), 1);
