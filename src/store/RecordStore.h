@@ -96,6 +96,8 @@ signals:
 private:
     enum class Direction { Forward, Backward };
     void find(const QString &criterion, int from, Direction direction);
+    int findPosition(const Condition &condition, int from, Direction direction) const;
+    const Condition &parsedCriterion(const QString &criterion);
     void moveTo(int newPosition);
     int currentRow() const;
 
@@ -106,6 +108,9 @@ private:
     std::vector<int> memberIndex;  // position of each table row in members, or -1
     int position = -1;
     bool lastFindMatchedNothing = false;
+    // The last criterion a find was given, parsed: Next asks for the same one again and again.
+    QString lastCriterionText;
+    std::shared_ptr<const Condition> lastCriterion;
     std::vector<BoundControl *> controls;
 };
 

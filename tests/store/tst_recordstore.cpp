@@ -35,6 +35,8 @@ private slots:
     void movesReachEofAndBof();
     void finds_data();
     void finds();
+    void lookUpsFindWhatScansFind_data();
+    void lookUpsFindWhatScansFind();
     void unmatchedFindLeavesTheRowAndSaysSo();
     void numberFieldsLikeNeverLookAtNotes();
     void malformedCriterionMovesNothing();
@@ -136,6 +138,43 @@ void tst_recordstore::finds()
     QCOMPARE(currentID(*store), foundID);
     QCOMPARE(moved.count(), 1);
     QCOMPARE(moved.at(0).at(0).toBool(), false);
+}
+
+void tst_recordstore::lookUpsFindWhatScansFind_data()
+{
+    // An equality on the ID, the page or the division title is looked up; the same rows
+    // described otherwise are found by evaluating every row.
+    QTest::addColumn<QString>("recordSource");
+    QTest::addColumn<QString>("lookedUp");
+    QTest::addColumn<QString>("scanned");
+    const QString whole = QStringLiteral("tblMain");
+    const QString lord = QStringLiteral("select * from tblMain where body like '*LORD*'");
+    QTest::newRow("ID") << whole << "ID = 17" << "ID >= 17 AND ID <= 17";
+    QTest::newRow("page") << whole << "page = 4" << "page >= 4 AND page <= 4";
+    QTest::newRow("page between whole numbers") << whole << "page = 4.5" << "page > 4 AND page < 5";
+    QTest::newRow("division title in any case") << whole << "ROMAN = 'amos'" << "roman like 'AMOS'";
+    QTest::newRow("page among chosen rows") << lord << "page = 13" << "page >= 13 AND page <= 13";
+    QTest::newRow("ID outside the chosen rows") << lord << "ID = 2" << "ID >= 2 AND ID <= 2";
+    QTest::newRow("title among chosen rows") << lord << "roman = 'JONAH'" << "roman like 'jonah'";
+}
+
+void tst_recordstore::lookUpsFindWhatScansFind()
+{
+    QFETCH(QString, recordSource);
+    QFETCH(QString, lookedUp);
+    QFETCH(QString, scanned);
+    store->setRecordSource(recordSource);
+    store->refresh();
+    const auto walk = [this](const QString &criterion) {
+        QList<int> ids;
+        for (store->findFirst(criterion); !store->noMatch(); store->findNext(criterion))
+            ids << currentID(*store);
+        ids << -1;
+        for (store->findLast(criterion); !store->noMatch(); store->findPrevious(criterion))
+            ids << currentID(*store);
+        return ids;
+    };
+    QCOMPARE(walk(lookedUp), walk(scanned));
 }
 
 void tst_recordstore::unmatchedFindLeavesTheRowAndSaysSo()
