@@ -43,10 +43,7 @@ void RecordStore::refresh()
     const RecordSource parsed = parseRecordSource(source);
     openDatabase();
 
-    if (hasCurrentRow()) {
-        for (BoundControl *control : controls)
-            control->leavingRow();
-    }
+    leaveRow();
     const int rowCount = int(file->sections().size());
     std::vector<int> selected(static_cast<size_t>(rowCount));
     std::iota(selected.begin(), selected.end(), 0);
@@ -65,22 +62,43 @@ void RecordStore::refresh()
     for (size_t i = 0; i < members.size(); ++i)
         memberIndex[size_t(members[i])] = int(i);
     position = members.empty() ? -1 : 0;
-
-    for (BoundControl *control : controls)
-        control->rowEntered();
+    enterRow();
     emit repositioned(false);
 }
 
 void RecordStore::moveTo(int newPosition)
 {
+    leaveRow();
+    position = newPosition;
+    enterRow();
+    emit repositioned(false);
+}
+
+void RecordStore::leaveRow()
+{
+    if (controlsBehind)
+        return;
     if (hasCurrentRow()) {
         for (BoundControl *control : controls)
             control->leavingRow();
     }
-    position = newPosition;
+    controlsBehind = readingWalks > 0;
+}
+
+void RecordStore::enterRow()
+{
+    if (controlsBehind)
+        return;
     for (BoundControl *control : controls)
         control->rowEntered();
-    emit repositioned(false);
+}
+
+RecordStore::ReadingWalk::~ReadingWalk()
+{
+    if (--store.readingWalks > 0 || !store.controlsBehind)
+        return;
+    store.controlsBehind = false;
+    store.enterRow();
 }
 
 void RecordStore::moveFirst()

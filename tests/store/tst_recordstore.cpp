@@ -47,6 +47,7 @@ private slots:
     void textComparisonsFoldAccentedLetters();
     void nullStaysDistinctFromEmptyText();
     void boundControlsHearEveryMove();
+    void aReadingWalkTellsBoundControlsOnce();
     void noteWrittenThroughOneBindingIsReadThroughAnother();
     void notesTheFileRefusesWaitAndAreWrittenLater();
     void filesThatAreNotBooks_data();
@@ -320,6 +321,35 @@ void tst_recordstore::boundControlsHearEveryMove()
     store->refresh();
     QCOMPARE(control.leaves, 4);
     QCOMPARE(control.entries, 4);
+}
+
+void tst_recordstore::aReadingWalkTellsBoundControlsOnce()
+{
+    // They write before the first move and are refilled once, on the row the walk ends on.
+    struct RowControl final : BoundControl {
+        explicit RowControl(RecordStore &store) : store(store) {}
+        void leavingRow() override { left << currentID(store); }
+        void rowEntered() override { entered << currentID(store); }
+        RecordStore &store;
+        QList<int> left, entered;
+    } control(*store);
+    store->bind(&control);
+    store->findFirst(QStringLiteral("ID = 5"));
+    control.left.clear();
+    control.entered.clear();
+    {
+        const RecordStore::ReadingWalk walk(*store);
+        for (int i = 0; i < 10; ++i)
+            store->moveNext();
+        store->findFirst(QStringLiteral("ID = 5"));
+        QVERIFY(control.entered.isEmpty());
+    }
+    QCOMPARE(control.left, QList<int>{5});
+    QCOMPARE(control.entered, QList<int>{5});
+    store->moveNext();
+    QCOMPARE(control.left, (QList<int>{5, 5}));
+    QCOMPARE(control.entered, (QList<int>{5, 6}));
+    store->unbind(&control);
 }
 
 void tst_recordstore::noteWrittenThroughOneBindingIsReadThroughAnother()
