@@ -97,6 +97,8 @@ BookFile::BookFile(const QString &path) : filePath(path) {}
 
 BookFile::~BookFile()
 {
+    if (foldingBody.valid())
+        foldingBody.wait();
     sqlite3_close(db);
 }
 
@@ -130,6 +132,11 @@ void BookFile::load()
                                 : QString::fromUtf8(sqlite3_errmsg(db));
         throw notABook(why);
     }
+    sqlite3_stmt *counting = nullptr;
+    if (sqlite3_prepare_v2(db, "SELECT count(*) FROM tblMain", -1, &counting, nullptr) == SQLITE_OK
+        && sqlite3_step(counting) == SQLITE_ROW)
+        rows.reserve(size_t(sqlite3_column_int(counting, 0)));
+    sqlite3_finalize(counting);
     int stepped;
     while ((stepped = sqlite3_step(statement)) == SQLITE_ROW) {
         const auto id = wholeNumberColumn(statement, 0);
@@ -153,8 +160,8 @@ void BookFile::load()
         sqlite3_finalize(statement);
     }
 
-    fold(Field::Roman, foldedRoman);
-    fold(Field::Body, foldedBody);
+    // Only reads the sections, which nothing changes but their notes from here on.
+    foldingBody = std::async(std::launch::async, [this] { return fold(Field::Body); });
 }
 
 QVariant BookFile::value(int row, Field field) const
@@ -178,9 +185,9 @@ QVariant BookFile::value(int row, Field field) const
     return {};
 }
 
-void BookFile::fold(Field field, FoldedColumn &column) const
+BookFile::FoldedColumn BookFile::fold(Field field) const
 {
-    column = {};
+    FoldedColumn column;
     column.start.reserve(rows.size() + 1);
     column.isNull.reserve(rows.size());
     for (const Section &section : rows) {
@@ -194,33 +201,35 @@ void BookFile::fold(Field field, FoldedColumn &column) const
         column.start.push_back(column.text.size());
         column.isNull.push_back(!value);
         if (value)
-            column.text += foldedUtf8(*value);
+            appendFoldedUtf8(*value, column.text);
         column.text += '\0';
     }
     column.start.push_back(column.text.size());
+    return column;
 }
 
 const BookFile::FoldedColumn &BookFile::folded(Field field) const
 {
     switch (field) {
-    case Field::Roman:
-        return foldedRoman;
     case Field::Body:
+        if (foldingBody.valid())
+            foldedBody = foldingBody.get();
         return foldedBody;
     case Field::Note:
         if (!notesFolded) {
-            fold(Field::Note, foldedNote);
+            foldedNote = fold(Field::Note);
             notesFolded = true;
         }
         return foldedNote;
     case Field::ID:
     case Field::Page:
+    case Field::Roman:
         break;
     }
-    FoldedColumn &numbers = field == Field::ID ? foldedID : foldedPage;
-    if (numbers.start.empty())
-        fold(field, numbers);
-    return numbers;
+    FoldedColumn &column = field == Field::ID ? foldedID : field == Field::Page ? foldedPage : foldedRoman;
+    if (column.start.empty())
+        column = fold(field);
+    return column;
 }
 
 void BookFile::evaluate(const Condition &condition, const std::vector<int> &rows, std::vector<Truth> &out) const

@@ -5,6 +5,7 @@
 #include <QString>
 #include <QStringList>
 #include <QVariant>
+#include <future>
 #include <memory>
 #include <optional>
 #include <string>
@@ -92,7 +93,7 @@ private:
     void buildIndex(const FoldedColumn &column, TextIndex &index) const;
     std::vector<int> rowsWithText(Field field, std::string_view text) const;
     int nextLikeRow(const Condition &condition, int from) const;
-    void fold(Field field, FoldedColumn &column) const;
+    FoldedColumn fold(Field field) const;
     void evaluateCompare(const Condition &condition, const std::vector<int> &rows, std::vector<Truth> &out) const;
     void evaluateLike(const Condition &condition, const std::vector<int> &rows, std::vector<Truth> &out) const;
     std::optional<QString> writeToFile(int row);
@@ -101,8 +102,11 @@ private:
     sqlite3 *db = nullptr;
     std::vector<Section> rows;
     QStringList titles;
+    // The body text is folded by a helper thread as the book opens, and waited for by the first
+    // find or query that needs it; the other columns are folded at the first comparison on them.
+    mutable std::future<FoldedColumn> foldingBody;
     mutable FoldedColumn foldedRoman, foldedBody, foldedNote;
-    mutable FoldedColumn foldedID, foldedPage; // made at the first LIKE on them
+    mutable FoldedColumn foldedID, foldedPage;
     mutable bool notesFolded = false; // a note write makes the note column stale
     mutable TextIndex pageIndex, romanIndex; // made at the first look-up on them
     std::vector<int> waitingRows;      // rows whose note the file has not taken, oldest first

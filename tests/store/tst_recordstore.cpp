@@ -37,6 +37,7 @@ private slots:
     void finds();
     void lookUpsFindWhatScansFind_data();
     void lookUpsFindWhatScansFind();
+    void askingBeforeTheBookIsReadyGivesTheSameAnswer();
     void unmatchedFindLeavesTheRowAndSaysSo();
     void numberFieldsLikeNeverLookAtNotes();
     void malformedCriterionMovesNothing();
@@ -176,6 +177,35 @@ void tst_recordstore::lookUpsFindWhatScansFind()
         return ids;
     };
     QCOMPARE(walk(lookedUp), walk(scanned));
+}
+
+void tst_recordstore::askingBeforeTheBookIsReadyGivesTheSameAnswer()
+{
+    // The body text is made ready for finding while the book opens: a find or a query asked for
+    // at once waits for it.
+    const auto answers = [](RecordStore &opened) {
+        QList<int> ids;
+        opened.setRecordSource(QStringLiteral("select * from tblMain where body like '*mercy*' OR body like '*Jonah*'"));
+        opened.refresh();
+        for (opened.moveFirst(); !opened.eof(); opened.moveNext())
+            ids << currentID(opened);
+        ids << -1;
+        opened.setRecordSource(QStringLiteral("tblMain"));
+        opened.refresh();
+        for (opened.findFirst(QStringLiteral("body like '*lord*'")); !opened.noMatch();
+             opened.findNext(QStringLiteral("body like '*lord*'")))
+            ids << currentID(opened);
+        return ids;
+    };
+    const QString freshBook = folder.filePath(QStringLiteral("fresh.mdb"));
+    test::buildFixtureBook(freshBook);
+    RecordStore fresh;
+    fresh.setDatabaseName(freshBook);
+    fresh.setRecordSource(QStringLiteral("select * from tblMain where body like '*mercy*' OR body like '*Jonah*'"));
+    fresh.refresh();
+    const QList<int> atOnce = answers(fresh);
+    QCOMPARE(atOnce, answers(fresh));
+    QCOMPARE(atOnce, (QList<int>{3, 11, 12, 13, 15, 25, -1, 1, 4, 11, 13, 14, 17, 20, 21, 24, 26, 27, 28}));
 }
 
 void tst_recordstore::unmatchedFindLeavesTheRowAndSaysSo()
