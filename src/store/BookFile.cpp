@@ -187,17 +187,31 @@ QVariant BookFile::value(int row, Field field) const
 
 BookFile::FoldedColumn BookFile::fold(Field field) const
 {
+    // A number field is matched by its number's text.
+    const auto valueOf = [field](const Section &section) -> std::optional<QString> {
+        switch (field) {
+        case Field::ID:
+            return QString::number(section.ID);
+        case Field::Page:
+            return section.page ? std::optional(QString::number(*section.page)) : std::nullopt;
+        case Field::Roman:
+            return section.roman;
+        case Field::Body:
+            return section.body;
+        case Field::Note:
+            return section.note;
+        }
+        return std::nullopt;
+    };
     FoldedColumn column;
+    size_t length = rows.size();
+    for (const Section &section : rows)
+        length += size_t(valueOf(section).value_or(QString()).size());
+    column.text.reserve(length); // most text folds to as many bytes as it has characters
     column.start.reserve(rows.size() + 1);
     column.isNull.reserve(rows.size());
     for (const Section &section : rows) {
-        // A number field is matched by its number's text.
-        const std::optional<QString> value = field == Field::ID     ? QString::number(section.ID)
-                                             : field == Field::Page ? (section.page ? std::optional(QString::number(*section.page))
-                                                                                    : std::nullopt)
-                                             : field == Field::Roman ? section.roman
-                                             : field == Field::Body  ? section.body
-                                                                     : section.note;
+        const std::optional<QString> value = valueOf(section);
         column.start.push_back(column.text.size());
         column.isNull.push_back(!value);
         if (value)
