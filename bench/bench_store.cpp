@@ -4,6 +4,8 @@
 #include "app/Application.h"
 #include "app/ProgramState.h"
 #include "app/frmMain.h"
+#include "platform/ScreenUnits.h"
+#include "reader/Navigation.h"
 #include "reader/frmHeaders.h"
 #include "store/BookBuilder.h"
 #include "store/RecordStore.h"
@@ -11,6 +13,7 @@
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QListWidget>
 #include <QTemporaryDir>
 #include <QTextStream>
 #include <algorithm>
@@ -135,6 +138,20 @@ int main(int argc, char *argv[])
         frmHeaders headers(window->datMain, window.get());
         headers.SetupScreen();
     });
+    // The same lines put into the same list straight away: what the index cannot do without.
+    QStringList headerLines;
+    for (int i = 0; i < 500 && !window->datMain.eof(); ++i) {
+        headerLines << headerLine(window->datMain.value(u"page"), window->datMain.value(u"body").toString());
+        window->datMain.moveNext();
+    }
+    window->datMain.moveFirst();
+    const double listMs = medianMs([&] {
+        frmHeaders headers(window->datMain, window.get());
+        CenterForm(&headers);
+        auto *list = headers.findChild<QListWidget *>(QStringLiteral("lstAll"));
+        for (const QString &line : headerLines)
+            list->addItem(line);
+    });
 
     out << "Large book: " << store.recordCount() << " of " << Copies * 1050 << " sections selected by the statement; "
         << "medians of " << Runs << " runs\n";
@@ -147,6 +164,8 @@ int main(int argc, char *argv[])
                              statementRows);
     out << QString::asprintf("%-58s %9.3f ms\n", "WriteTextToScreen of 10 sections", pageMs);
     out << QString::asprintf("%-58s %9.3f ms\n", "SetupScreen listing 500 headers", headersMs);
+    out << QString::asprintf("%-58s %9.3f ms\n", "  the same 500 lines put into the list", listMs);
+    out << QString::asprintf("%-58s %9.1f x\n", "  SetupScreen / the list alone", headersMs / listMs);
     out << QString::asprintf("%-58s %9.3f ms\n", "Opening the file (open, read, first refresh)", openMs);
     return 0;
 }

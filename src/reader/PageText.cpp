@@ -19,6 +19,7 @@ ComposedPage composePage(RecordStore &store, int sectionCount)
 {
     ComposedPage page;
     const Bookmark first = store.bookmark();
+    const RecordStore::ReadingWalk walk(store); // the page ends back on its first section
     page.fromPage = pageOf(store.value(u"page"));
     for (int i = 1; i <= sectionCount; ++i) {
         page.text += store.value(u"body").toString() + SectionEnd;

@@ -48,6 +48,7 @@ void frmHeaders::SetupScreen()
     try {
         FlagScope rendering(program.Rendering);
         const Bookmark remembered = store.bookmark();
+        const RecordStore::ReadingWalk walk(store); // the list ends back on the remembered section
         CenterForm(this);
         if (program.QueryActive)
             store.moveFirst();

@@ -6,9 +6,11 @@
 
 #include <QFileInfo>
 #include <algorithm>
+#include <cmath>
 #include <cstring>
 #include <limits>
 #include <map>
+#include <numeric>
 #include <sqlite3.h>
 #include <string_view>
 #include <sys/stat.h>
@@ -89,6 +91,16 @@ QString writeFailureReason(sqlite3 *db, int code, const QString &path)
     return QStringLiteral("the book file could not be written (%1)").arg(QString::fromUtf8(sqlite3_errmsg(db)));
 }
 
+// Blocks of rows a find evaluates at a time when no byte search leads it: small at first, so
+// that a near match costs little, and growing, so that a far one costs little more per row.
+constexpr int FirstBlockRows = 16;
+constexpr int LargestBlockRows = 4096;
+
+std::string_view rowText(const std::string &text, const std::vector<size_t> &start, size_t row)
+{
+    return {text.data() + start[row], start[row + 1] - start[row] - 1};
+}
+
 std::map<QString, std::weak_ptr<BookFile>> &openFiles()
 {
     static std::map<QString, std::weak_ptr<BookFile>> files;
@@ -116,6 +128,8 @@ BookFile::BookFile(const QString &path) : filePath(path) {}
 
 BookFile::~BookFile()
 {
+    if (foldingBody.valid())
+        foldingBody.wait();
     sqlite3_close(db);
 }
 
@@ -159,6 +173,11 @@ void BookFile::load()
                                 : QString::fromUtf8(sqlite3_errmsg(db));
         throw notABook(why);
     }
+    sqlite3_stmt *counting = nullptr;
+    if (sqlite3_prepare_v2(db, "SELECT count(*) FROM tblMain", -1, &counting, nullptr) == SQLITE_OK
+        && sqlite3_step(counting) == SQLITE_ROW)
+        rows.reserve(size_t(sqlite3_column_int(counting, 0)));
+    sqlite3_finalize(counting);
     int stepped;
     while ((stepped = sqlite3_step(statement)) == SQLITE_ROW) {
         const auto id = idColumn(statement);
@@ -192,8 +211,8 @@ void BookFile::load()
         sqlite3_finalize(statement);
     }
 
-    fold(Field::Roman, foldedRoman);
-    fold(Field::Body, foldedBody);
+    // Only reads the sections, which nothing changes but their notes from here on.
+    foldingBody = std::async(std::launch::async, [this] { return fold(Field::Body); });
 }
 
 QVariant BookFile::value(int row, Field field) const
@@ -217,49 +236,65 @@ QVariant BookFile::value(int row, Field field) const
     return {};
 }
 
-void BookFile::fold(Field field, FoldedColumn &column) const
+BookFile::FoldedColumn BookFile::fold(Field field) const
 {
-    column = {};
+    // A number field is matched by its number's text.
+    const auto valueOf = [field](const Section &section) -> std::optional<QString> {
+        switch (field) {
+        case Field::ID:
+            return QString::number(section.ID);
+        case Field::Page:
+            return section.page ? std::optional(QString::number(*section.page)) : std::nullopt;
+        case Field::Roman:
+            return section.roman;
+        case Field::Body:
+            return section.body;
+        case Field::Note:
+            return section.note;
+        }
+        return std::nullopt;
+    };
+    FoldedColumn column;
+    size_t length = rows.size();
+    for (const Section &section : rows)
+        length += size_t(valueOf(section).value_or(QString()).size());
+    column.text.reserve(length); // most text folds to as many bytes as it has characters
     column.start.reserve(rows.size() + 1);
     column.isNull.reserve(rows.size());
     for (const Section &section : rows) {
-        // A number field is matched by its number's text.
-        const std::optional<QString> value = field == Field::ID     ? QString::number(section.ID)
-                                             : field == Field::Page ? (section.page ? std::optional(QString::number(*section.page))
-                                                                                    : std::nullopt)
-                                             : field == Field::Roman ? section.roman
-                                             : field == Field::Body  ? section.body
-                                                                     : section.note;
+        const std::optional<QString> value = valueOf(section);
         column.start.push_back(column.text.size());
         column.isNull.push_back(!value);
         if (value)
-            column.text += foldedUtf8(*value);
+            appendFoldedUtf8(*value, column.text);
         column.text += '\0';
     }
     column.start.push_back(column.text.size());
+    return column;
 }
 
 const BookFile::FoldedColumn &BookFile::folded(Field field) const
 {
     switch (field) {
-    case Field::Roman:
-        return foldedRoman;
     case Field::Body:
+        if (foldingBody.valid())
+            foldedBody = foldingBody.get();
         return foldedBody;
     case Field::Note:
         if (!notesFolded) {
-            fold(Field::Note, foldedNote);
+            foldedNote = fold(Field::Note);
             notesFolded = true;
         }
         return foldedNote;
     case Field::ID:
     case Field::Page:
+    case Field::Roman:
         break;
     }
-    FoldedColumn &numbers = field == Field::ID ? foldedID : foldedPage;
-    if (numbers.start.empty())
-        fold(field, numbers);
-    return numbers;
+    FoldedColumn &column = field == Field::ID ? foldedID : field == Field::Page ? foldedPage : foldedRoman;
+    if (column.start.empty())
+        column = fold(field);
+    return column;
 }
 
 void BookFile::evaluate(const Condition &condition, const std::vector<int> &rows, std::vector<Truth> &out) const
@@ -305,6 +340,121 @@ void BookFile::evaluate(const Condition &condition, const std::vector<int> &rows
         return;
     }
     }
+}
+
+void BookFile::buildIndex(const FoldedColumn &column, TextIndex &index) const
+{
+    const size_t count = column.isNull.size();
+    index.firstRows.assign(2 * count + 1, -1); // at most half full: probes stay short
+    index.nextSame.assign(count, -1);
+    std::vector<int> lastSame(index.firstRows.size(), -1); // last row so far of each slot's text
+    for (size_t row = 0; row < count; ++row) {
+        if (column.isNull[row])
+            continue;
+        const std::string_view text = rowText(column.text, column.start, row);
+        size_t slot = std::hash<std::string_view>()(text) % index.firstRows.size();
+        while (index.firstRows[slot] >= 0 && rowText(column.text, column.start, size_t(index.firstRows[slot])) != text)
+            slot = (slot + 1) % index.firstRows.size();
+        if (index.firstRows[slot] < 0)
+            index.firstRows[slot] = int(row);
+        else
+            index.nextSame[size_t(lastSame[slot])] = int(row);
+        lastSame[slot] = int(row);
+    }
+}
+
+std::vector<int> BookFile::rowsWithText(Field field, std::string_view text) const
+{
+    const FoldedColumn &column = folded(field);
+    TextIndex &index = field == Field::Page ? pageIndex : romanIndex;
+    if (index.firstRows.empty())
+        buildIndex(column, index);
+    std::vector<int> found;
+    size_t slot = std::hash<std::string_view>()(text) % index.firstRows.size();
+    while (index.firstRows[slot] >= 0) {
+        if (rowText(column.text, column.start, size_t(index.firstRows[slot])) == text) {
+            for (int row = index.firstRows[slot]; row >= 0; row = index.nextSame[size_t(row)])
+                found.push_back(row);
+            break;
+        }
+        slot = (slot + 1) % index.firstRows.size();
+    }
+    return found;
+}
+
+std::optional<std::vector<int>> BookFile::lookUp(const Condition &condition) const
+{
+    if (condition.kind != Condition::Kind::Compare || condition.op != Condition::Op::Equal)
+        return std::nullopt;
+    switch (condition.field) {
+    case Field::ID: {
+        // The sections are in ID order.
+        const auto at = std::lower_bound(rows.begin(), rows.end(), condition.number,
+                                         [](const Section &section, double id) { return section.ID < id; });
+        if (at != rows.end() && at->ID == condition.number)
+            return std::vector<int>{int(at - rows.begin())};
+        return std::vector<int>();
+    }
+    case Field::Page: {
+        // A page is matched by its number's text, which only a whole number has.
+        if (condition.number != std::floor(condition.number) || std::abs(condition.number) > 1e9)
+            return std::vector<int>();
+        return rowsWithText(Field::Page, std::to_string(int(condition.number)));
+    }
+    case Field::Roman:
+        return rowsWithText(Field::Roman, condition.foldedText);
+    case Field::Body:
+    case Field::Note:
+        break;
+    }
+    return std::nullopt;
+}
+
+int BookFile::nearestRow(const Condition &condition, int from, bool forward) const
+{
+    if (forward && condition.kind == Condition::Kind::Like && !condition.pattern.requiredLiteral().empty())
+        return nextLikeRow(condition, from);
+    const int count = int(rows.size());
+    std::vector<int> block;
+    std::vector<Truth> truth;
+    for (int size = FirstBlockRows; from >= 0 && from < count; size = std::min(2 * size, LargestBlockRows)) {
+        const int first = forward ? from : std::max(0, from - size + 1);
+        const int last = forward ? std::min(count - 1, from + size - 1) : from;
+        block.resize(size_t(last - first + 1));
+        std::iota(block.begin(), block.end(), first);
+        evaluate(condition, block, truth);
+        for (int i = 0; i <= last - first; ++i) {
+            const int candidate = forward ? first + i : last - i;
+            if (truth[size_t(candidate - first)] == Truth::True)
+                return candidate;
+        }
+        from = forward ? last + 1 : first - 1;
+    }
+    return -1;
+}
+
+// One byte search from the row on, going on from each hit that the whole pattern turns down.
+int BookFile::nextLikeRow(const Condition &condition, int from) const
+{
+    const FoldedColumn &column = folded(condition.field);
+    const LikePattern &pattern = condition.pattern;
+    const std::string &literal = pattern.requiredLiteral();
+    const char *base = column.text.data();
+    const size_t end = column.start.back();
+    size_t offset = column.start[size_t(from)];
+    while (offset < end) {
+        const void *hit = memmem(base + offset, end - offset, literal.data(), literal.size());
+        if (!hit)
+            return -1;
+        const size_t row = size_t(std::upper_bound(column.start.begin(), column.start.end(),
+                                                   size_t(static_cast<const char *>(hit) - base))
+                                  - column.start.begin()) - 1;
+        const std::string_view text = rowText(column.text, column.start, row);
+        if (pattern.isPlainContains() || pattern.matches(text.data(), text.size()))
+            return int(row);
+        offset = column.start[row + 1];
+    }
+    return -1;
 }
 
 void BookFile::evaluateCompare(const Condition &condition, const std::vector<int> &rows, std::vector<Truth> &out) const

@@ -5,9 +5,11 @@
 #include <QString>
 #include <QStringList>
 #include <QVariant>
+#include <future>
 #include <memory>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <utility>
 #include <vector>
 
@@ -55,6 +57,11 @@ public:
     // Truth of the condition for each of the given table rows (ascending): out[i] for rows[i].
     // AND and OR look at their right side only on the rows their left side leaves open.
     void evaluate(const Condition &condition, const std::vector<int> &rows, std::vector<Truth> &out) const;
+    // The table rows, ascending, where an equality on the ID, the page or the division title
+    // holds, found without a scan; nothing for any other condition.
+    std::optional<std::vector<int>> lookUp(const Condition &condition) const;
+    // The nearest table row from `from` on (or back from it) where the condition holds; -1 for none.
+    int nearestRow(const Condition &condition, int from, bool forward) const;
 
     // Takes a row's note into memory and writes it to the file in its own transaction, after
     // the notes still waiting from earlier failed writes, oldest first. A note the file would
@@ -78,7 +85,16 @@ private:
         std::vector<bool> isNull;
     };
     const FoldedColumn &folded(Field field) const;
-    void fold(Field field, FoldedColumn &column) const;
+    // Rows by the folded text of one column, for equality look-ups: open addressing over the
+    // first row of each text, and the later rows with the same text chained after it.
+    struct TextIndex {
+        std::vector<int> firstRows; // first row of a text, or -1
+        std::vector<int> nextSame; // the next row with the same text, or -1
+    };
+    void buildIndex(const FoldedColumn &column, TextIndex &index) const;
+    std::vector<int> rowsWithText(Field field, std::string_view text) const;
+    int nextLikeRow(const Condition &condition, int from) const;
+    FoldedColumn fold(Field field) const;
     void evaluateCompare(const Condition &condition, const std::vector<int> &rows, std::vector<Truth> &out) const;
     void evaluateLike(const Condition &condition, const std::vector<int> &rows, std::vector<Truth> &out) const;
     std::optional<QString> writeToFile(int row);
@@ -87,9 +103,13 @@ private:
     sqlite3 *db = nullptr;
     std::vector<Section> rows;
     QStringList titles;
+    // The body text is folded by a helper thread as the book opens, and waited for by the first
+    // find or query that needs it; the other columns are folded at the first comparison on them.
+    mutable std::future<FoldedColumn> foldingBody;
     mutable FoldedColumn foldedRoman, foldedBody, foldedNote;
-    mutable FoldedColumn foldedID, foldedPage; // made at the first LIKE on them
+    mutable FoldedColumn foldedID, foldedPage;
     mutable bool notesFolded = false; // a note write makes the note column stale
+    mutable TextIndex pageIndex, romanIndex; // made at the first look-up on them
     std::vector<int> waitingRows;      // rows whose note the file has not taken, oldest first
     std::optional<QString> openedReadOnly;
     std::pair<quint64, quint64> openedIdentity; // device and inode of the file as opened

@@ -4,6 +4,13 @@ namespace quill {
 
 std::string foldedUtf8(QStringView text)
 {
+    std::string out;
+    appendFoldedUtf8(text, out);
+    return out;
+}
+
+void appendFoldedUtf8(QStringView text, std::string &out)
+{
     bool ascii = true;
     for (QChar c : text) {
         if (c.unicode() >= 0x80) {
@@ -13,14 +20,13 @@ std::string foldedUtf8(QStringView text)
     }
     if (ascii) {
         // Most of the book is ASCII: fold it without a round trip through QString.
-        std::string out(size_t(text.size()), '\0');
-        for (qsizetype i = 0; i < text.size(); ++i) {
-            const char c = char(text[i].unicode());
-            out[size_t(i)] = (c >= 'A' && c <= 'Z') ? char(c + ('a' - 'A')) : c;
+        for (QChar qc : text) {
+            const char c = char(qc.unicode());
+            out += (c >= 'A' && c <= 'Z') ? char(c + ('a' - 'A')) : c;
         }
-        return out;
+        return;
     }
-    return text.toString().toCaseFolded().toStdString();
+    out += text.toString().toCaseFolded().toStdString();
 }
 
 char32_t nextCodePoint(const char *text, size_t &pos)

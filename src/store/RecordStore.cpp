@@ -2,15 +2,12 @@
 
 #include "StoreError.h"
 
+#include <algorithm>
 #include <numeric>
 
 namespace quill {
 
 namespace {
-
-// Finds look at this many rows at a time, so that a match near the start of the search is found
-// without evaluating the criterion on the whole book.
-constexpr int FindBlockRows = 1024;
 
 StoreError noCurrentRow()
 {
@@ -46,10 +43,7 @@ void RecordStore::refresh()
     const RecordSource parsed = parseRecordSource(source);
     openDatabase();
 
-    if (hasCurrentRow()) {
-        for (BoundControl *control : controls)
-            control->leavingRow();
-    }
+    leaveRow();
     const int rowCount = int(file->sections().size());
     std::vector<int> selected(static_cast<size_t>(rowCount));
     std::iota(selected.begin(), selected.end(), 0);
@@ -68,22 +62,43 @@ void RecordStore::refresh()
     for (size_t i = 0; i < members.size(); ++i)
         memberIndex[size_t(members[i])] = int(i);
     position = members.empty() ? -1 : 0;
-
-    for (BoundControl *control : controls)
-        control->rowEntered();
+    enterRow();
     emit repositioned(false);
 }
 
 void RecordStore::moveTo(int newPosition)
 {
+    leaveRow();
+    position = newPosition;
+    enterRow();
+    emit repositioned(false);
+}
+
+void RecordStore::leaveRow()
+{
+    if (controlsBehind)
+        return;
     if (hasCurrentRow()) {
         for (BoundControl *control : controls)
             control->leavingRow();
     }
-    position = newPosition;
+    controlsBehind = readingWalks > 0;
+}
+
+void RecordStore::enterRow()
+{
+    if (controlsBehind)
+        return;
     for (BoundControl *control : controls)
         control->rowEntered();
-    emit repositioned(false);
+}
+
+RecordStore::ReadingWalk::~ReadingWalk()
+{
+    if (--store.readingWalks > 0 || !store.controlsBehind)
+        return;
+    store.controlsBehind = false;
+    store.enterRow();
 }
 
 void RecordStore::moveFirst()
@@ -134,37 +149,58 @@ void RecordStore::findLast(const QString &criterion)
     find(criterion, int(members.size()) - 1, Direction::Backward);
 }
 
+const Condition &RecordStore::parsedCriterion(const QString &criterion)
+{
+    if (!lastCriterion || criterion != lastCriterionText) {
+        lastCriterion = parseCriterion(criterion);
+        lastCriterionText = criterion;
+    }
+    return *lastCriterion;
+}
+
 void RecordStore::find(const QString &criterion, int from, Direction direction)
 {
-    const auto condition = parseCriterion(criterion);
+    const Condition &condition = parsedCriterion(criterion);
     if (!file)
         throw noCurrentRow();
-
-    // Look through the record source from `from` in blocks of positions.
-    const int count = int(members.size());
-    int found = -1;
-    std::vector<int> block;
-    std::vector<Truth> truth;
-    for (int blockStart = from; found < 0 && blockStart >= 0 && blockStart < count;) {
-        const int first = direction == Direction::Forward ? blockStart : std::max(0, blockStart - FindBlockRows + 1);
-        const int last = direction == Direction::Forward ? std::min(count - 1, blockStart + FindBlockRows - 1) : blockStart;
-        block.assign(members.begin() + first, members.begin() + last + 1);
-        file->evaluate(*condition, block, truth);
-        for (int i = 0; i <= last - first; ++i) {
-            const int candidate = direction == Direction::Forward ? first + i : last - i;
-            if (truth[size_t(candidate - first)] == Truth::True) {
-                found = candidate;
-                break;
-            }
-        }
-        blockStart = direction == Direction::Forward ? last + 1 : first - 1;
-    }
-
+    const int found = findPosition(condition, from, direction);
     lastFindMatchedNothing = found < 0;
     if (found < 0)
         emit repositioned(true);
     else
         moveTo(found);
+}
+
+// The nearest position of the record source from `from` on (or back from it) whose row
+// satisfies the condition; -1 for none.
+int RecordStore::findPosition(const Condition &condition, int from, Direction direction) const
+{
+    const bool forward = direction == Direction::Forward;
+    const int count = int(members.size());
+    if (from < 0 || from >= count)
+        return -1;
+    if (const auto rows = file->lookUp(condition)) {
+        const auto inReach = [&](int row) {
+            return memberIndex[size_t(row)] >= 0 && (forward ? row >= members[size_t(from)] : row <= members[size_t(from)]);
+        };
+        if (forward) {
+            const auto at = std::find_if(rows->begin(), rows->end(), inReach);
+            return at == rows->end() ? -1 : memberIndex[size_t(*at)];
+        }
+        const auto at = std::find_if(rows->rbegin(), rows->rend(), inReach);
+        return at == rows->rend() ? -1 : memberIndex[size_t(*at)];
+    }
+    for (int position = from; position >= 0 && position < count;) {
+        const int row = file->nearestRow(condition, members[size_t(position)], forward);
+        if (row < 0)
+            return -1;
+        if (memberIndex[size_t(row)] >= 0)
+            return memberIndex[size_t(row)];
+        // A row outside the record source: go on from the nearest one inside it past that row.
+        position = forward ? int(std::upper_bound(members.begin(), members.end(), row) - members.begin())
+                           : int(std::lower_bound(members.begin(), members.end(), row) - members.begin()) - 1;
+    }
+    return -1;
 }
 
 int RecordStore::currentRow() const

@@ -89,6 +89,20 @@ public:
     void bind(BoundControl *control) { controls.push_back(control); }
     void unbind(BoundControl *control) { std::erase(controls, control); }
 
+    // For a walk over the rows that only reads them: while one lives, the bound controls are
+    // not refilled at every move. They still write what they hold before the first move, and
+    // show the row the walk ends on once it is over.
+    class ReadingWalk {
+    public:
+        explicit ReadingWalk(RecordStore &store) : store(store) { ++store.readingWalks; }
+        ~ReadingWalk();
+        ReadingWalk(const ReadingWalk &) = delete;
+        ReadingWalk &operator=(const ReadingWalk &) = delete;
+
+    private:
+        RecordStore &store;
+    };
+
 signals:
     // unmatchedFind: raised by a find that matched nothing, which left the current row as it was.
     void repositioned(bool unmatchedFind);
@@ -96,7 +110,11 @@ signals:
 private:
     enum class Direction { Forward, Backward };
     void find(const QString &criterion, int from, Direction direction);
+    int findPosition(const Condition &condition, int from, Direction direction) const;
+    const Condition &parsedCriterion(const QString &criterion);
     void moveTo(int newPosition);
+    void leaveRow();
+    void enterRow();
     int currentRow() const;
 
     QString fileName;
@@ -106,7 +124,12 @@ private:
     std::vector<int> memberIndex;  // position of each table row in members, or -1
     int position = -1;
     bool lastFindMatchedNothing = false;
+    // The last criterion a find was given, parsed: Next asks for the same one again and again.
+    QString lastCriterionText;
+    std::shared_ptr<const Condition> lastCriterion;
     std::vector<BoundControl *> controls;
+    int readingWalks = 0;
+    bool controlsBehind = false; // a reading walk has moved on without the controls
 };
 
 } // namespace quill

@@ -35,6 +35,9 @@ private slots:
     void movesReachEofAndBof();
     void finds_data();
     void finds();
+    void lookUpsFindWhatScansFind_data();
+    void lookUpsFindWhatScansFind();
+    void askingBeforeTheBookIsReadyGivesTheSameAnswer();
     void unmatchedFindLeavesTheRowAndSaysSo();
     void numberFieldsLikeNeverLookAtNotes();
     void malformedCriterionMovesNothing();
@@ -45,6 +48,7 @@ private slots:
     void textComparisonsFoldAccentedLetters();
     void nullStaysDistinctFromEmptyText();
     void boundControlsHearEveryMove();
+    void aReadingWalkTellsBoundControlsOnce();
     void noteWrittenThroughOneBindingIsReadThroughAnother();
     void notesTheFileRefusesWaitAndAreWrittenLater();
     void filesThatAreNotBooks_data();
@@ -138,6 +142,72 @@ void tst_recordstore::finds()
     QCOMPARE(currentID(*store), foundID);
     QCOMPARE(moved.count(), 1);
     QCOMPARE(moved.at(0).at(0).toBool(), false);
+}
+
+void tst_recordstore::lookUpsFindWhatScansFind_data()
+{
+    // An equality on the ID, the page or the division title is looked up; the same rows
+    // described otherwise are found by evaluating every row.
+    QTest::addColumn<QString>("recordSource");
+    QTest::addColumn<QString>("lookedUp");
+    QTest::addColumn<QString>("scanned");
+    const QString whole = QStringLiteral("tblMain");
+    const QString lord = QStringLiteral("select * from tblMain where body like '*LORD*'");
+    QTest::newRow("ID") << whole << "ID = 17" << "ID >= 17 AND ID <= 17";
+    QTest::newRow("page") << whole << "page = 4" << "page >= 4 AND page <= 4";
+    QTest::newRow("page between whole numbers") << whole << "page = 4.5" << "page > 4 AND page < 5";
+    QTest::newRow("division title in any case") << whole << "ROMAN = 'amos'" << "roman like 'AMOS'";
+    QTest::newRow("page among chosen rows") << lord << "page = 13" << "page >= 13 AND page <= 13";
+    QTest::newRow("ID outside the chosen rows") << lord << "ID = 2" << "ID >= 2 AND ID <= 2";
+    QTest::newRow("title among chosen rows") << lord << "roman = 'JONAH'" << "roman like 'jonah'";
+}
+
+void tst_recordstore::lookUpsFindWhatScansFind()
+{
+    QFETCH(QString, recordSource);
+    QFETCH(QString, lookedUp);
+    QFETCH(QString, scanned);
+    store->setRecordSource(recordSource);
+    store->refresh();
+    const auto walk = [this](const QString &criterion) {
+        QList<int> ids;
+        for (store->findFirst(criterion); !store->noMatch(); store->findNext(criterion))
+            ids << currentID(*store);
+        ids << -1;
+        for (store->findLast(criterion); !store->noMatch(); store->findPrevious(criterion))
+            ids << currentID(*store);
+        return ids;
+    };
+    QCOMPARE(walk(lookedUp), walk(scanned));
+}
+
+void tst_recordstore::askingBeforeTheBookIsReadyGivesTheSameAnswer()
+{
+    // The body text is made ready for finding while the book opens: a find or a query asked for
+    // at once waits for it.
+    const auto answers = [](RecordStore &opened) {
+        QList<int> ids;
+        opened.setRecordSource(QStringLiteral("select * from tblMain where body like '*mercy*' OR body like '*Jonah*'"));
+        opened.refresh();
+        for (opened.moveFirst(); !opened.eof(); opened.moveNext())
+            ids << currentID(opened);
+        ids << -1;
+        opened.setRecordSource(QStringLiteral("tblMain"));
+        opened.refresh();
+        for (opened.findFirst(QStringLiteral("body like '*lord*'")); !opened.noMatch();
+             opened.findNext(QStringLiteral("body like '*lord*'")))
+            ids << currentID(opened);
+        return ids;
+    };
+    const QString freshBook = folder.filePath(QStringLiteral("fresh.mdb"));
+    test::buildFixtureBook(freshBook);
+    RecordStore fresh;
+    fresh.setDatabaseName(freshBook);
+    fresh.setRecordSource(QStringLiteral("select * from tblMain where body like '*mercy*' OR body like '*Jonah*'"));
+    fresh.refresh();
+    const QList<int> atOnce = answers(fresh);
+    QCOMPARE(atOnce, answers(fresh));
+    QCOMPARE(atOnce, (QList<int>{3, 11, 12, 13, 15, 25, -1, 1, 4, 11, 13, 14, 17, 20, 21, 24, 26, 27, 28}));
 }
 
 void tst_recordstore::unmatchedFindLeavesTheRowAndSaysSo()
@@ -283,6 +353,35 @@ void tst_recordstore::boundControlsHearEveryMove()
     store->refresh();
     QCOMPARE(control.leaves, 4);
     QCOMPARE(control.entries, 4);
+}
+
+void tst_recordstore::aReadingWalkTellsBoundControlsOnce()
+{
+    // They write before the first move and are refilled once, on the row the walk ends on.
+    struct RowControl final : BoundControl {
+        explicit RowControl(RecordStore &store) : store(store) {}
+        void leavingRow() override { left << currentID(store); }
+        void rowEntered() override { entered << currentID(store); }
+        RecordStore &store;
+        QList<int> left, entered;
+    } control(*store);
+    store->bind(&control);
+    store->findFirst(QStringLiteral("ID = 5"));
+    control.left.clear();
+    control.entered.clear();
+    {
+        const RecordStore::ReadingWalk walk(*store);
+        for (int i = 0; i < 10; ++i)
+            store->moveNext();
+        store->findFirst(QStringLiteral("ID = 5"));
+        QVERIFY(control.entered.isEmpty());
+    }
+    QCOMPARE(control.left, QList<int>{5});
+    QCOMPARE(control.entered, QList<int>{5});
+    store->moveNext();
+    QCOMPARE(control.left, (QList<int>{5, 5}));
+    QCOMPARE(control.entered, (QList<int>{5, 6}));
+    store->unbind(&control);
 }
 
 void tst_recordstore::noteWrittenThroughOneBindingIsReadThroughAnother()
