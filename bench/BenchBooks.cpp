@@ -3,6 +3,7 @@
 #include "store/BookBuilder.h"
 
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
 #include <cstdio>
@@ -45,6 +46,18 @@ QString wholeKjvBook(const QString &folder)
     titles.write("GE\nEXO\nLEV\nNUM\nDEU\nJOSH\nJDGS\nRUTH\n1SM\n2SM\n1KI\n2KI\n");
     titles.close();
     return buildFrom(sections, divisions, folder, QStringLiteral("kjv"));
+}
+
+Spread timed(int runs, const std::function<void()> &operation)
+{
+    std::vector<double> times;
+    for (int i = 0; i < runs; ++i) {
+        QElapsedTimer timer;
+        timer.start();
+        operation();
+        times.push_back(double(timer.nsecsElapsed()) / 1e6);
+    }
+    return spreadOf(times);
 }
 
 } // namespace quill::bench

@@ -3,6 +3,7 @@
 #include <QString>
 #include <QStringList>
 #include <algorithm>
+#include <functional>
 #include <vector>
 
 namespace quill::bench {
@@ -25,5 +26,8 @@ inline Spread spreadOf(std::vector<double> figures)
     std::sort(figures.begin(), figures.end());
     return {figures[figures.size() / 2], figures.front(), figures.back()};
 }
+
+// The spread of an operation's times in milliseconds over the given number of runs.
+Spread timed(int runs, const std::function<void()> &operation);
 
 } // namespace quill::bench

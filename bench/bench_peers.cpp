@@ -37,18 +37,6 @@ const char *SevenTermsFts =
     "SELECT rowid FROM peers WHERE peers MATCH "
     "'\"mercy\" OR (\"truth\" AND \"lord\") OR (\"israel\" AND \"king\") OR (\"judah\" AND \"day\")'";
 
-Spread timed(const std::function<void()> &operation, int runs = Runs)
-{
-    std::vector<double> times;
-    for (int i = 0; i < runs; ++i) {
-        QElapsedTimer timer;
-        timer.start();
-        operation();
-        times.push_back(double(timer.nsecsElapsed()) / 1e6);
-    }
-    return spreadOf(times);
-}
-
 // Every row of a statement, as a count.
 int stepAll(sqlite3 *db, const char *sql)
 {
@@ -122,28 +110,28 @@ int main(int argc, char *argv[])
                 double(text.size()) / 1e6, Runs);
     std::printf("FTS5 trigram index built in %.0f ms\n\n", indexMs);
 
-    const Spread findMs = timed([&] {
+    const Spread findMs = timed(Runs, [&] {
         store.moveFirst();
         store.findNext(AbsentWord);
     });
     std::printf("A find of a word the book lacks (a whole scan)\n");
     row("record store FindNext", findMs, findMs);
-    row("one byte search over the text", timed([&] { byteSearch(0, text.size(), "syzygy"); }), findMs);
-    row("SQLite LIKE '%syzygy%'", timed([&] { stepAll(db, "SELECT ID FROM tblMain WHERE body LIKE '%syzygy%'"); }),
+    row("one byte search over the text", timed(Runs, [&] { byteSearch(0, text.size(), "syzygy"); }), findMs);
+    row("SQLite LIKE '%syzygy%'", timed(Runs, [&] { stepAll(db, "SELECT ID FROM tblMain WHERE body LIKE '%syzygy%'"); }),
         findMs);
-    row("SQLite FTS5 trigram MATCH", timed([&] { stepAll(db, "SELECT rowid FROM peers WHERE peers MATCH '\"syzygy\"'"); }),
+    row("SQLite FTS5 trigram MATCH", timed(Runs, [&] { stepAll(db, "SELECT rowid FROM peers WHERE peers MATCH '\"syzygy\"'"); }),
         findMs);
 
     store.setRecordSource(SevenTerms);
-    const Spread queryMs = timed([&] { store.refresh(); });
+    const Spread queryMs = timed(Runs, [&] { store.refresh(); });
     const int storeRows = store.recordCount();
     int likeRows = 0, ftsRows = 0;
     std::printf("\nThe seven-term query (mercy OR truth AND lord OR israel AND king OR judah AND day)\n");
     row(qPrintable(QStringLiteral("record store query (%1 rows)").arg(storeRows)), queryMs, queryMs);
-    row("one byte search over the text", timed([&] { byteSearch(0, text.size(), "syzygy"); }), queryMs);
-    const Spread likeMs = timed([&] { likeRows = stepAll(db, SevenTermsLike); });
+    row("one byte search over the text", timed(Runs, [&] { byteSearch(0, text.size(), "syzygy"); }), queryMs);
+    const Spread likeMs = timed(Runs, [&] { likeRows = stepAll(db, SevenTermsLike); });
     row(qPrintable(QStringLiteral("SQLite LIKE (%1 rows)").arg(likeRows)), likeMs, queryMs);
-    const Spread ftsMs = timed([&] { ftsRows = stepAll(db, SevenTermsFts); });
+    const Spread ftsMs = timed(Runs, [&] { ftsRows = stepAll(db, SevenTermsFts); });
     row(qPrintable(QStringLiteral("SQLite FTS5 trigram MATCH (%1 rows)").arg(ftsRows)), ftsMs, queryMs);
 
     // Presses of Next from the first section on, each timed, and the byte search over the

@@ -1,6 +1,7 @@
 // Times the record store and the page display on a large book: the sample book repeated 30
 // times. Prints the median of each operation, and SQLite's own LIKE scan of the same table as a
 // reference. Run from anywhere; it works in a temporary folder.
+#include "BenchBooks.h"
 #include "app/Application.h"
 #include "app/ProgramState.h"
 #include "app/frmMain.h"
@@ -31,15 +32,7 @@ constexpr int Runs = 31;
 
 double medianMs(const std::function<void()> &operation, int runs = Runs)
 {
-    std::vector<double> times;
-    for (int i = 0; i < runs; ++i) {
-        QElapsedTimer timer;
-        timer.start();
-        operation();
-        times.push_back(double(timer.nsecsElapsed()) / 1e6);
-    }
-    std::sort(times.begin(), times.end());
-    return times[times.size() / 2];
+    return bench::timed(runs, operation).median;
 }
 
 QString makeLargeBook(const QString &folder)
