@@ -57,13 +57,15 @@ bool SettingsFile::load()
 {
     groups.clear();
     groupIndex.clear();
+    byteOrderMark = false;
     QFile file(filePath);
     if (!file.exists())
         return true;
     if (!file.open(QIODevice::ReadOnly))
         return false;
     QByteArray bytes = file.readAll();
-    if (bytes.startsWith("\xEF\xBB\xBF"))
+    byteOrderMark = bytes.startsWith("\xEF\xBB\xBF");
+    if (byteOrderMark)
         bytes.remove(0, 3);
     if (bytes.endsWith('\n'))
         bytes.chop(1);
@@ -114,6 +116,8 @@ bool SettingsFile::save() const
     QSaveFile file(filePath);
     if (!file.open(QIODevice::WriteOnly))
         return false;
+    if (byteOrderMark)
+        file.write("\xEF\xBB\xBF");
     file.write(text);
     return file.commit();
 }

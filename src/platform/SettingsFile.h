@@ -46,6 +46,7 @@ private:
     Group &addGroup(const QString &name);
 
     QString filePath;
+    bool byteOrderMark = false; // the file began with one, which a save writes back
     std::vector<Group> groups;
     QHash<QString, size_t> groupIndex; // case-folded name -> index in groups
 };

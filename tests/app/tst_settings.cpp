@@ -200,8 +200,9 @@ void tst_settings::unknownKeysAndGroupsSurvive()
 
 void tst_settings::linesTheProgramDoesNotWriteStayAsTheyWere()
 {
-    // A comment, a line with no key, a value and a key that are not UTF-8, CR LF line ends.
-    const QByteArray foreign = "; written by hand\r\n[Other]\r\n\xff\xfe junk\r\nkey=\x80\x81\r\n"
+    // A byte order mark, and a second one that belongs to the first line; a comment, a line
+    // with no key, a value and a key that are not UTF-8, CR LF line ends.
+    const QByteArray foreign = "\xef\xbb\xbf\xef\xbb\xbf; written by hand\r\n[Other]\r\n\xff\xfe junk\r\nkey=\x80\x81\r\n"
                                "\xc3=\"open\r\n\r\n";
     SettingsFile file = fileWith(folder.filePath("foreign.conf"), foreign);
     for (int save = 0; save < 3; ++save) {
