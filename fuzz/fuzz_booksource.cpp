@@ -35,6 +35,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     }
     const auto opened = BookFile::open(book);
     const qsizetype lines = input.count('\n') + (input.endsWith('\n') ? 0 : 1);
-    check(qsizetype(opened->sections().size()) <= lines - 1, "more sections than lines");
+    check(qsizetype(opened->rowCount()) <= lines - 1, "more sections than lines");
     return 0;
 }

@@ -113,7 +113,7 @@ Truth reference(const Condition &condition, const Section &section)
 void compareWithReference(const Condition &condition, const QString &input)
 {
     const BookFile &file = book();
-    const int count = int(file.sections().size());
+    const int count = file.rowCount();
     // All rows, then every other row, as a query narrows them.
     for (int step : {1, 2}) {
         std::vector<int> rows;
@@ -123,7 +123,7 @@ void compareWithReference(const Condition &condition, const QString &input)
         file.evaluate(condition, rows, truths);
         check(truths.size() == rows.size(), "one truth a row");
         for (size_t i = 0; i < rows.size(); ++i) {
-            check(truths[i] == reference(condition, file.sections()[size_t(rows[i])]),
+            check(truths[i] == reference(condition, file.section(rows[i])),
                   "the store and the reference differ", input.toStdString() + "\nrow " + std::to_string(rows[i]));
         }
     }

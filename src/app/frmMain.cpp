@@ -46,6 +46,7 @@
 #include <QPushButton>
 #include <QRadioButton>
 #include <QScrollBar>
+#include <QTimer>
 #include <cmath>
 #include <limits>
 
@@ -412,6 +413,23 @@ void frmMain::openBook()
 {
     datMain.setRecordSource(QStringLiteral("tblMain"));
     datMain.refresh();
+    // What a large book holds beyond its first page is read once that page has been painted.
+    if (!datMain.wholeBookRead())
+        txtMain->viewport()->installEventFilter(this);
+}
+
+// A book found damaged beyond its first page ends the program, as one found so at opening does.
+void frmMain::readRestOfBook()
+{
+    if (datMain.wholeBookRead())
+        return;
+    try {
+        const BusyPointer busy;
+        datMain.readWholeBook();
+    } catch (const StoreError &error) {
+        showMessage(error.message(), MessageIcon::Stop);
+        close();
+    }
 }
 
 void frmMain::ApplyDisplaySettings()
@@ -648,6 +666,10 @@ bool frmMain::eventFilter(QObject *watched, QEvent *event)
         event->ignore();
         return true;
     }
+    if (watched == txtMain->viewport() && event->type() == QEvent::Paint) {
+        txtMain->viewport()->removeEventFilter(this);
+        QTimer::singleShot(0, this, &frmMain::readRestOfBook);
+    }
     if (watched == hsbMain && event->type() == QEvent::KeyPress) {
         // Page Down goes on and Page Up back, as a scroll bar has them; Left and Right follow
         // the bar's direction, which a scroll bar has the other way round.
@@ -741,7 +763,7 @@ void frmMain::exportAllNotes()
     // The note being written in the pane belongs in the file too.
     notePane->commitPending();
     saveTextFile(cdlPrint, QStringLiteral("Save all notes as text"),
-                 notesExportText(BookFile::open(datMain.databaseName())->sections()));
+                 notesExportText(*BookFile::open(datMain.databaseName())));
 }
 
 void frmMain::mnuViewClick(int index)

@@ -96,6 +96,7 @@ protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
+    void readRestOfBook();
     void buildControls();
     void buildMenus();
     void datMainReposition(bool unmatchedFind);

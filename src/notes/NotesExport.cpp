@@ -10,10 +10,11 @@
 
 namespace quill {
 
-QString notesExportText(const std::vector<Section> &sections)
+QString notesExportText(const BookFile &book)
 {
     QString text;
-    for (const Section &section : sections) {
+    for (int row = 0; row < book.rowCount(); ++row) {
+        const Section section = book.section(row);
         // A single character is what an emptied note leaves behind, not a note.
         if (!section.note || section.note->size() <= 1)
             continue;
@@ -39,7 +40,7 @@ std::optional<QString> exportNotes(const QString &outputPath, const QString &boo
     if (!FileExists(book))
         return bookNotFoundMessage(bookFile);
     try {
-        if (const auto problem = writeTextFile(outputPath, notesExportText(BookFile::open(book)->sections())))
+        if (const auto problem = writeTextFile(outputPath, notesExportText(*BookFile::open(book))))
             return QStringLiteral("The notes could not be written to %1: %2").arg(outputPath, *problem);
     } catch (const StoreError &error) {
         return error.message();

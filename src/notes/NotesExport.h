@@ -10,7 +10,7 @@ namespace quill {
 
 // Every section's note of more than one character, in book order, each under a heading of the
 // section's division label and page ("1:2  p.3") and followed by an empty line.
-QString notesExportText(const std::vector<Section> &sections);
+QString notesExportText(const BookFile &book);
 
 // The notes of the given book file, or of the book the search finds when none is given,
 // written to the output file as 8-bit text, replacing what it held. Returns what went wrong,

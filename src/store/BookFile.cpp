@@ -30,12 +30,18 @@ bool isLocked(int code)
     return (code & 0xFF) == SQLITE_BUSY || (code & 0xFF) == SQLITE_LOCKED;
 }
 
-std::optional<QString> textColumn(sqlite3_stmt *statement, int column)
+std::optional<std::string_view> utf8Column(sqlite3_stmt *statement, int column)
 {
     if (sqlite3_column_type(statement, column) == SQLITE_NULL)
         return std::nullopt;
     const auto *text = reinterpret_cast<const char *>(sqlite3_column_text(statement, column));
-    return QString::fromUtf8(text, sqlite3_column_bytes(statement, column));
+    return std::string_view(text, size_t(sqlite3_column_bytes(statement, column)));
+}
+
+std::optional<QString> textColumn(sqlite3_stmt *statement, int column)
+{
+    const auto text = utf8Column(statement, column);
+    return text ? std::optional(QString::fromUtf8(text->data(), qsizetype(text->size()))) : std::nullopt;
 }
 
 // Section IDs are 16-bit whole numbers. They are read at full width, so that a wider one is
@@ -96,10 +102,13 @@ QString writeFailureReason(sqlite3 *db, int code, const QString &path)
 constexpr int FirstBlockRows = 16;
 constexpr int LargestBlockRows = 4096;
 
-std::string_view rowText(const std::string &text, const std::vector<size_t> &start, size_t row)
-{
-    return {text.data() + start[row], start[row + 1] - start[row] - 1};
-}
+// Enough sections for the first page at the most sections a page can show.
+constexpr int FirstRowsAtOpening = 16;
+// A book file up to this size is read whole at opening, which costs the first page too
+// little to be worth putting off.
+constexpr qint64 LargestBookReadAtOpening = 1 << 20;
+
+constexpr const char *SelectSections = "SELECT ID, page, roman, body, note FROM tblMain ORDER BY ID";
 
 std::map<QString, std::weak_ptr<BookFile>> &openFiles()
 {
@@ -133,12 +142,13 @@ BookFile::~BookFile()
     sqlite3_close(db);
 }
 
+StoreError BookFile::notABook(const QString &why) const
+{
+    return StoreError(QStringLiteral("The file %1 is not a book that Quillmere can read: %2.").arg(filePath, why));
+}
+
 void BookFile::load()
 {
-    const auto notABook = [this](const QString &why) {
-        return StoreError(QStringLiteral("The file %1 is not a book that Quillmere can read: %2.")
-                              .arg(filePath, why));
-    };
     if (isOldAccessFile(filePath))
         throw notABook(QStringLiteral("it is an Access database, a format this program does not read"));
 
@@ -150,19 +160,70 @@ void BookFile::load()
     if (::stat(QFile::encodeName(filePath).constData(), &opened) == 0)
         openedIdentity = {quint64(opened.st_dev), quint64(opened.st_ino)};
     sqlite3_exec(db, "PRAGMA synchronous=FULL", nullptr, nullptr, nullptr);
-    const auto inUse = [this] {
-        return StoreError(QStringLiteral("The book file %1 is in use by another program, which has kept it locked. "
-                                         "Close that program, then start Quillmere again.")
-                              .arg(filePath));
-    };
     if (sqlite3_db_readonly(db, "main") == 1 || ::access(QFile::encodeName(filePath).constData(), W_OK) != 0)
         openedReadOnly = QStringLiteral("the book file is read-only");
     else if (::access(QFile::encodeName(QFileInfo(filePath).absolutePath()).constData(), W_OK) != 0)
         openedReadOnly = QStringLiteral("the folder of the book file is read-only");
 
+    if (QFileInfo(filePath).size() > LargestBookReadAtOpening && idsCheckedWithoutScan()) {
+        readRows((std::string(SelectSections) + " LIMIT " + std::to_string(FirstRowsAtOpening)).c_str(), sections);
+        if (sections.id.size() < size_t(FirstRowsAtOpening))
+            readWholeBook();
+    } else {
+        readWholeBook();
+    }
+
+    // Books made by the book builder carry their division titles; a file without them simply
+    // offers none.
     sqlite3_stmt *statement = nullptr;
-    const int prepared = sqlite3_prepare_v2(db, "SELECT ID, page, roman, body, note FROM tblMain ORDER BY ID",
-                                            -1, &statement, nullptr);
+    if (sqlite3_prepare_v2(db, "SELECT title FROM tblSectionTitles ORDER BY position", -1, &statement,
+                           nullptr) == SQLITE_OK) {
+        while (sqlite3_step(statement) == SQLITE_ROW)
+            titles << textColumn(statement, 0).value_or(QString());
+        sqlite3_finalize(statement);
+    }
+    sqlite3_busy_timeout(db, BusyTimeoutMs);
+}
+
+// IDs that are the table's own row IDs are whole numbers and never Null, and SQLite finds the
+// least and the greatest without a scan: when those two lie in range, all do. False when that
+// cannot be told so; the book is then read whole, which checks every ID.
+bool BookFile::idsCheckedWithoutScan()
+{
+    sqlite3_stmt *statement = nullptr;
+    const char *sql = "SELECT (SELECT count(*) FROM pragma_table_info('tblMain') WHERE pk > 0),"
+                      " (SELECT count(*) FROM pragma_table_info('tblMain')"
+                      "  WHERE pk = 1 AND name = 'ID' COLLATE NOCASE AND upper(type) = 'INTEGER'),"
+                      " (SELECT count(*) FROM sqlite_schema WHERE name = 'tblMain' COLLATE NOCASE"
+                      "  AND upper(sql) LIKE '%WITHOUT%ROWID%'),"
+                      // One min() or max() to a query, or SQLite scans.
+                      " typeof((SELECT min(ID) FROM tblMain)), typeof((SELECT max(ID) FROM tblMain)),"
+                      " (SELECT min(ID) FROM tblMain), (SELECT max(ID) FROM tblMain)";
+    if (sqlite3_prepare_v2(db, sql, -1, &statement, nullptr) != SQLITE_OK) {
+        sqlite3_finalize(statement);
+        return false;
+    }
+    const auto integer = [&](int column) {
+        return std::string_view(reinterpret_cast<const char *>(sqlite3_column_text(statement, column))) == "integer";
+    };
+    const bool checked = sqlite3_step(statement) == SQLITE_ROW && sqlite3_column_int(statement, 0) == 1
+                         && sqlite3_column_int(statement, 1) == 1 && sqlite3_column_int(statement, 2) == 0
+                         && integer(3) && integer(4)
+                         && sqlite3_column_int64(statement, 5) >= std::numeric_limits<int16_t>::min()
+                         && sqlite3_column_int64(statement, 6) <= std::numeric_limits<int16_t>::max();
+    sqlite3_finalize(statement);
+    return checked;
+}
+
+void BookFile::readRows(const char *sql, Rows &into) const
+{
+    const auto inUse = [this] {
+        return StoreError(QStringLiteral("The book file %1 is in use by another program, which has kept it locked. "
+                                         "Close that program, then start Quillmere again.")
+                              .arg(filePath));
+    };
+    sqlite3_stmt *statement = nullptr;
+    const int prepared = sqlite3_prepare_v2(db, sql, -1, &statement, nullptr);
     if (isLocked(prepared))
         throw inUse();
     if (prepared != SQLITE_OK) {
@@ -173,11 +234,6 @@ void BookFile::load()
                                 : QString::fromUtf8(sqlite3_errmsg(db));
         throw notABook(why);
     }
-    sqlite3_stmt *counting = nullptr;
-    if (sqlite3_prepare_v2(db, "SELECT count(*) FROM tblMain", -1, &counting, nullptr) == SQLITE_OK
-        && sqlite3_step(counting) == SQLITE_ROW)
-        rows.reserve(size_t(sqlite3_column_int(counting, 0)));
-    sqlite3_finalize(counting);
     int stepped;
     while ((stepped = sqlite3_step(statement)) == SQLITE_ROW) {
         const auto id = idColumn(statement);
@@ -192,113 +248,177 @@ void BookFile::load()
                                .arg(std::numeric_limits<int16_t>::min())
                                .arg(std::numeric_limits<int16_t>::max()));
         }
-        rows.push_back({int(*id), wholeNumberColumn(statement, 1), textColumn(statement, 2),
-                        textColumn(statement, 3), textColumn(statement, 4)});
+        into.id.push_back(int(*id));
+        into.page.push_back(wholeNumberColumn(statement, 1));
+        into.roman.append(utf8Column(statement, 2));
+        into.body.append(utf8Column(statement, 3));
+        if (const auto note = textColumn(statement, 4))
+            into.note.emplace(int(into.id.size()) - 1, *note);
     }
     sqlite3_finalize(statement);
     if (isLocked(stepped))
         throw inUse();
     if (stepped != SQLITE_DONE)
         throw notABook(QString::fromUtf8(sqlite3_errmsg(db)));
-    sqlite3_busy_timeout(db, BusyTimeoutMs);
+}
 
-    // Books made by the book builder carry their division titles; a file without them simply
-    // offers none.
-    if (sqlite3_prepare_v2(db, "SELECT title FROM tblSectionTitles ORDER BY position", -1, &statement,
-                           nullptr) == SQLITE_OK) {
-        while (sqlite3_step(statement) == SQLITE_ROW)
-            titles << textColumn(statement, 0).value_or(QString());
-        sqlite3_finalize(statement);
+void BookFile::readWholeBook() const
+{
+    if (wholeBookInMemory)
+        return;
+    Rows whole;
+    // The text cannot outgrow the file that holds it. Room that is never written to takes no
+    // memory, and the text is never copied as it grows.
+    whole.body.text.reserve(size_t(std::max<qint64>(QFileInfo(filePath).size(), 0)));
+    sqlite3_busy_timeout(db, OpeningBusyTimeoutMs);
+    try {
+        readRows(SelectSections, whole);
+    } catch (...) {
+        sqlite3_busy_timeout(db, BusyTimeoutMs);
+        throw;
     }
-
+    sqlite3_busy_timeout(db, BusyTimeoutMs);
+    // The notes of the first rows are as the reader left them, which the file may not hold yet.
+    std::erase_if(whole.note, [this](const auto &note) { return size_t(note.first) < sections.id.size(); });
+    whole.note.merge(sections.note);
+    sections = std::move(whole);
+    wholeBookInMemory = true;
     // Only reads the sections, which nothing changes but their notes from here on.
     foldingBody = std::async(std::launch::async, [this] { return fold(Field::Body); });
 }
 
+int BookFile::rowCount() const
+{
+    readWholeBook();
+    return int(sections.id.size());
+}
+
+bool BookFile::hasRow(int row) const
+{
+    if (row < 0)
+        return false;
+    if (size_t(row) >= sections.id.size())
+        readWholeBook();
+    return size_t(row) < sections.id.size();
+}
+
+std::optional<QString> BookFile::TextColumn::string(size_t row) const
+{
+    if (isNull[row])
+        return std::nullopt;
+    const std::string_view utf8 = at(row);
+    return QString::fromUtf8(utf8.data(), qsizetype(utf8.size()));
+}
+
+void BookFile::TextColumn::append(std::optional<std::string_view> value)
+{
+    if (value)
+        text.append(*value);
+    text += '\0';
+    start.push_back(text.size());
+    isNull.push_back(!value);
+}
+
+std::optional<QString> BookFile::noteOf(size_t row) const
+{
+    const auto found = sections.note.find(int(row));
+    return found == sections.note.end() ? std::nullopt : std::optional(found->second);
+}
+
+Section BookFile::section(int row) const
+{
+    const auto at = size_t(row);
+    return {sections.id[at], sections.page[at], sections.roman.string(at), sections.body.string(at), noteOf(at)};
+}
+
 QVariant BookFile::value(int row, Field field) const
 {
-    const Section &section = rows[size_t(row)];
+    const auto at = size_t(row);
     const auto text = [](const std::optional<QString> &value) {
         return value ? QVariant(*value) : QVariant();
     };
     switch (field) {
     case Field::ID:
-        return section.ID;
+        return sections.id[at];
     case Field::Page:
-        return section.page ? QVariant(*section.page) : QVariant();
+        return sections.page[at] ? QVariant(*sections.page[at]) : QVariant();
     case Field::Roman:
-        return text(section.roman);
+        return text(sections.roman.string(at));
     case Field::Body:
-        return text(section.body);
+        return text(sections.body.string(at));
     case Field::Note:
-        return text(section.note);
+        return text(noteOf(at));
     }
     return {};
 }
 
-BookFile::FoldedColumn BookFile::fold(Field field) const
+BookFile::TextColumn BookFile::fold(Field field) const
 {
-    // A number field is matched by its number's text.
-    const auto valueOf = [field](const Section &section) -> std::optional<QString> {
-        switch (field) {
-        case Field::ID:
-            return QString::number(section.ID);
-        case Field::Page:
-            return section.page ? std::optional(QString::number(*section.page)) : std::nullopt;
-        case Field::Roman:
-            return section.roman;
-        case Field::Body:
-            return section.body;
-        case Field::Note:
-            return section.note;
+    const size_t count = sections.id.size();
+    TextColumn column;
+    column.start.reserve(count + 1);
+    column.isNull.reserve(count);
+    const auto foldText = [&](const TextColumn &source) {
+        column.text.reserve(source.text.size()); // most text folds to as many bytes as it has
+        for (size_t row = 0; row < count; ++row) {
+            if (source.isNull[row]) {
+                column.append(std::nullopt);
+                continue;
+            }
+            appendFoldedFromUtf8(source.at(row), column.text);
+            column.text += '\0';
+            column.start.push_back(column.text.size());
+            column.isNull.push_back(false);
         }
-        return std::nullopt;
     };
-    FoldedColumn column;
-    size_t length = rows.size();
-    for (const Section &section : rows)
-        length += size_t(valueOf(section).value_or(QString()).size());
-    column.text.reserve(length); // most text folds to as many bytes as it has characters
-    column.start.reserve(rows.size() + 1);
-    column.isNull.reserve(rows.size());
-    for (const Section &section : rows) {
-        const std::optional<QString> value = valueOf(section);
-        column.start.push_back(column.text.size());
-        column.isNull.push_back(!value);
-        if (value)
+    switch (field) {
+    case Field::Roman:
+        foldText(sections.roman);
+        break;
+    case Field::Body:
+        foldText(sections.body);
+        break;
+    case Field::ID:
+    case Field::Page:
+    case Field::Note:
+        // A number field is matched by its number's text.
+        for (size_t row = 0; row < count; ++row) {
+            const std::optional<QString> value = field == Field::ID ? std::optional(QString::number(sections.id[row]))
+                                                 : field == Field::Note ? noteOf(row)
+                                                 : sections.page[row] ? std::optional(QString::number(*sections.page[row]))
+                                                                      : std::nullopt;
+            if (!value) {
+                column.append(std::nullopt);
+                continue;
+            }
             appendFoldedUtf8(*value, column.text);
-        column.text += '\0';
+            column.text += '\0';
+            column.start.push_back(column.text.size());
+            column.isNull.push_back(false);
+        }
+        break;
     }
-    column.start.push_back(column.text.size());
     return column;
 }
 
-const BookFile::FoldedColumn &BookFile::folded(Field field) const
+const BookFile::TextColumn &BookFile::folded(Field field) const
 {
-    switch (field) {
-    case Field::Body:
-        if (foldingBody.valid())
-            foldedBody = foldingBody.get();
-        return foldedBody;
-    case Field::Note:
-        if (!notesFolded) {
-            foldedNote = fold(Field::Note);
-            notesFolded = true;
-        }
-        return foldedNote;
-    case Field::ID:
-    case Field::Page:
-    case Field::Roman:
-        break;
-    }
-    FoldedColumn &column = field == Field::ID ? foldedID : field == Field::Page ? foldedPage : foldedRoman;
-    if (column.start.empty())
+    readWholeBook();
+    std::optional<TextColumn> &column = field == Field::ID     ? foldedID
+                                        : field == Field::Page  ? foldedPage
+                                        : field == Field::Roman ? foldedRoman
+                                        : field == Field::Body  ? foldedBody
+                                                                : foldedNote;
+    if (field == Field::Body && foldingBody.valid())
+        column = foldingBody.get();
+    if (!column)
         column = fold(field);
-    return column;
+    return *column;
 }
 
 void BookFile::evaluate(const Condition &condition, const std::vector<int> &rows, std::vector<Truth> &out) const
 {
+    readWholeBook();
     switch (condition.kind) {
     case Condition::Kind::Compare:
         evaluateCompare(condition, rows, out);
@@ -342,7 +462,7 @@ void BookFile::evaluate(const Condition &condition, const std::vector<int> &rows
     }
 }
 
-void BookFile::buildIndex(const FoldedColumn &column, TextIndex &index) const
+void BookFile::buildIndex(const TextColumn &column, TextIndex &index) const
 {
     const size_t count = column.isNull.size();
     index.firstRows.assign(2 * count + 1, -1); // at most half full: probes stay short
@@ -351,9 +471,9 @@ void BookFile::buildIndex(const FoldedColumn &column, TextIndex &index) const
     for (size_t row = 0; row < count; ++row) {
         if (column.isNull[row])
             continue;
-        const std::string_view text = rowText(column.text, column.start, row);
+        const std::string_view text = column.at(row);
         size_t slot = std::hash<std::string_view>()(text) % index.firstRows.size();
-        while (index.firstRows[slot] >= 0 && rowText(column.text, column.start, size_t(index.firstRows[slot])) != text)
+        while (index.firstRows[slot] >= 0 && column.at(size_t(index.firstRows[slot])) != text)
             slot = (slot + 1) % index.firstRows.size();
         if (index.firstRows[slot] < 0)
             index.firstRows[slot] = int(row);
@@ -365,14 +485,14 @@ void BookFile::buildIndex(const FoldedColumn &column, TextIndex &index) const
 
 std::vector<int> BookFile::rowsWithText(Field field, std::string_view text) const
 {
-    const FoldedColumn &column = folded(field);
+    const TextColumn &column = folded(field);
     TextIndex &index = field == Field::Page ? pageIndex : romanIndex;
     if (index.firstRows.empty())
         buildIndex(column, index);
     std::vector<int> found;
     size_t slot = std::hash<std::string_view>()(text) % index.firstRows.size();
     while (index.firstRows[slot] >= 0) {
-        if (rowText(column.text, column.start, size_t(index.firstRows[slot])) == text) {
+        if (column.at(size_t(index.firstRows[slot])) == text) {
             for (int row = index.firstRows[slot]; row >= 0; row = index.nextSame[size_t(row)])
                 found.push_back(row);
             break;
@@ -389,10 +509,12 @@ std::optional<std::vector<int>> BookFile::lookUp(const Condition &condition) con
     switch (condition.field) {
     case Field::ID: {
         // The sections are in ID order.
-        const auto at = std::lower_bound(rows.begin(), rows.end(), condition.number,
-                                         [](const Section &section, double id) { return section.ID < id; });
-        if (at != rows.end() && at->ID == condition.number)
-            return std::vector<int>{int(at - rows.begin())};
+        readWholeBook();
+        const std::vector<int> &ids = sections.id;
+        const auto at = std::lower_bound(ids.begin(), ids.end(), condition.number,
+                                         [](int id, double number) { return id < number; });
+        if (at != ids.end() && *at == condition.number)
+            return std::vector<int>{int(at - ids.begin())};
         return std::vector<int>();
     }
     case Field::Page: {
@@ -414,7 +536,7 @@ int BookFile::nearestRow(const Condition &condition, int from, bool forward) con
 {
     if (forward && condition.kind == Condition::Kind::Like && !condition.pattern.requiredLiteral().empty())
         return nextLikeRow(condition, from);
-    const int count = int(rows.size());
+    const int count = rowCount();
     std::vector<int> block;
     std::vector<Truth> truth;
     for (int size = FirstBlockRows; from >= 0 && from < count; size = std::min(2 * size, LargestBlockRows)) {
@@ -436,7 +558,7 @@ int BookFile::nearestRow(const Condition &condition, int from, bool forward) con
 // One byte search from the row on, going on from each hit that the whole pattern turns down.
 int BookFile::nextLikeRow(const Condition &condition, int from) const
 {
-    const FoldedColumn &column = folded(condition.field);
+    const TextColumn &column = folded(condition.field);
     const LikePattern &pattern = condition.pattern;
     const std::string &literal = pattern.requiredLiteral();
     const char *base = column.text.data();
@@ -449,7 +571,7 @@ int BookFile::nextLikeRow(const Condition &condition, int from) const
         const size_t row = size_t(std::upper_bound(column.start.begin(), column.start.end(),
                                                    size_t(static_cast<const char *>(hit) - base))
                                   - column.start.begin()) - 1;
-        const std::string_view text = rowText(column.text, column.start, row);
+        const std::string_view text = column.at(row);
         if (pattern.isPlainContains() || pattern.matches(text.data(), text.size()))
             return int(row);
         offset = column.start[row + 1];
@@ -464,7 +586,7 @@ void BookFile::evaluateCompare(const Condition &condition, const std::vector<int
         const size_t row = size_t(rows[i]);
         int order = 0;
         if (isTextField(condition.field)) {
-            const FoldedColumn &column = folded(condition.field);
+            const TextColumn &column = folded(condition.field);
             if (column.isNull[row]) {
                 out[i] = Truth::Null;
                 continue;
@@ -474,12 +596,12 @@ void BookFile::evaluateCompare(const Condition &condition, const std::vector<int
             const int compared = text.compare(condition.foldedText);
             order = compared < 0 ? -1 : compared > 0 ? 1 : 0;
         } else {
-            const Section &section = this->rows[row];
-            if (condition.field == Field::Page && !section.page) {
+            const std::optional<int> &page = sections.page[row];
+            if (condition.field == Field::Page && !page) {
                 out[i] = Truth::Null;
                 continue;
             }
-            const double number = condition.field == Field::ID ? section.ID : *section.page;
+            const double number = condition.field == Field::ID ? sections.id[row] : *page;
             order = number < condition.number ? -1 : number > condition.number ? 1 : 0;
         }
         bool holds = false;
@@ -500,7 +622,7 @@ void BookFile::evaluateLike(const Condition &condition, const std::vector<int> &
     out.assign(rows.size(), Truth::False);
     if (rows.empty())
         return;
-    const FoldedColumn &column = folded(condition.field);
+    const TextColumn &column = folded(condition.field);
     const LikePattern &pattern = condition.pattern;
     const std::string &literal = pattern.requiredLiteral();
     const char *base = column.text.data();
@@ -563,8 +685,11 @@ void BookFile::evaluateLike(const Condition &condition, const std::vector<int> &
 
 std::optional<QString> BookFile::writeNote(int row, const std::optional<QString> &note)
 {
-    rows[size_t(row)].note = note;
-    notesFolded = false;
+    if (note)
+        sections.note.insert_or_assign(row, *note);
+    else
+        sections.note.erase(row);
+    foldedNote.reset();
     if (std::find(waitingRows.begin(), waitingRows.end(), row) == waitingRows.end())
         waitingRows.push_back(row);
     return writeWaitingNotes();
@@ -585,8 +710,8 @@ std::vector<UnsavedNote> BookFile::unsavedNotes() const
 {
     std::vector<UnsavedNote> notes;
     for (int row : waitingRows) {
-        const Section &section = rows[size_t(row)];
-        notes.push_back({section.ID, section.roman, section.page, section.note});
+        const auto at = size_t(row);
+        notes.push_back({sections.id[at], sections.roman.string(at), sections.page[at], noteOf(at)});
     }
     return notes;
 }
@@ -613,13 +738,13 @@ std::optional<QString> BookFile::writeToFile(int row)
     code = sqlite3_prepare_v2(db, "UPDATE tblMain SET note = ?1 WHERE ID = ?2", -1, &statement, nullptr);
     if (code != SQLITE_OK)
         return fail(code);
-    const std::optional<QString> &note = rows[size_t(row)].note;
+    const std::optional<QString> note = noteOf(size_t(row));
     const QByteArray utf8 = note ? note->toUtf8() : QByteArray();
     if (note)
         sqlite3_bind_text(statement, 1, utf8.constData(), int(utf8.size()), SQLITE_STATIC);
     else
         sqlite3_bind_null(statement, 1);
-    sqlite3_bind_int(statement, 2, rows[size_t(row)].ID);
+    sqlite3_bind_int(statement, 2, sections.id[size_t(row)]);
     code = sqlite3_step(statement);
     sqlite3_finalize(statement);
     if (code != SQLITE_DONE)

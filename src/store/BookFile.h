@@ -1,11 +1,13 @@
 #pragma once
 
 #include "Criteria.h"
+#include "StoreError.h"
 
 #include <QString>
 #include <QStringList>
 #include <QVariant>
 #include <future>
+#include <map>
 #include <memory>
 #include <optional>
 #include <string>
@@ -40,6 +42,10 @@ enum class Truth : unsigned char { False, True, Null };
 // An opened book file: the SQLite connection, the sections in ID order, and the division titles
 // that came with them. Every binding on the same file shares one BookFile, so a note written
 // through one binding is read through all of them.
+//
+// Opening reads only the first sections of a large book that the book builder made, after
+// checking its IDs; the rest is read at the first need of it, or when readWholeBook() is called
+// once the first page is on show. Other books are read whole at opening.
 class BookFile {
 public:
     // Raises StoreError, in the reader's words, for a file that is missing, in another format,
@@ -50,7 +56,15 @@ public:
     BookFile &operator=(const BookFile &) = delete;
 
     const QString &path() const { return filePath; }
-    const std::vector<Section> &sections() const { return rows; }
+    // Reads the sections that opening left in the file. Raises StoreError, in the reader's
+    // words, for a book that turns out to be damaged further on; nothing changes then.
+    void readWholeBook() const;
+    bool wholeBookRead() const { return wholeBookInMemory; }
+    int rowCount() const;
+    // Whether the table row exists; the first sections answer without reading the rest.
+    bool hasRow(int row) const;
+    // A copy of one section, for the code that goes through them all.
+    Section section(int row) const;
     const QStringList &sectionTitles() const { return titles; }
     QVariant value(int row, Field field) const;
 
@@ -76,39 +90,59 @@ public:
 private:
     explicit BookFile(const QString &path);
     void load();
+    bool idsCheckedWithoutScan();
 
-    // All rows' folded text of one field, each row followed by a NUL, so that one byte search
-    // over the whole column finds the candidate rows of a LIKE.
-    struct FoldedColumn {
+    // One text field of every row, back to back with a NUL after each, so that one byte search
+    // over the whole column finds the candidate rows of a LIKE. The sections' own text is held
+    // so, as UTF-8, and so is the folded text that comparisons use.
+    struct TextColumn {
         std::string text;
         std::vector<size_t> start; // start of each row; one extra entry for the end
         std::vector<bool> isNull;
+        TextColumn() : start{0} {}
+        std::string_view at(size_t row) const { return {text.data() + start[row], start[row + 1] - start[row] - 1}; }
+        std::optional<QString> string(size_t row) const;
+        void append(std::optional<std::string_view> value);
     };
-    const FoldedColumn &folded(Field field) const;
+    // The sections in ID order. Notes are few: only the rows that have one hold it.
+    struct Rows {
+        std::vector<int> id;
+        std::vector<std::optional<int>> page;
+        TextColumn roman, body;
+        std::map<int, QString> note;
+    };
+    // Appends the rows the statement gives; raises StoreError for a row the program cannot hold.
+    void readRows(const char *sql, Rows &into) const;
+    std::optional<QString> noteOf(size_t row) const;
+    StoreError notABook(const QString &why) const;
+
+    const TextColumn &folded(Field field) const;
     // Rows by the folded text of one column, for equality look-ups: open addressing over the
     // first row of each text, and the later rows with the same text chained after it.
     struct TextIndex {
         std::vector<int> firstRows; // first row of a text, or -1
         std::vector<int> nextSame; // the next row with the same text, or -1
     };
-    void buildIndex(const FoldedColumn &column, TextIndex &index) const;
+    void buildIndex(const TextColumn &column, TextIndex &index) const;
     std::vector<int> rowsWithText(Field field, std::string_view text) const;
     int nextLikeRow(const Condition &condition, int from) const;
-    FoldedColumn fold(Field field) const;
+    TextColumn fold(Field field) const;
     void evaluateCompare(const Condition &condition, const std::vector<int> &rows, std::vector<Truth> &out) const;
     void evaluateLike(const Condition &condition, const std::vector<int> &rows, std::vector<Truth> &out) const;
     std::optional<QString> writeToFile(int row);
 
     QString filePath;
     sqlite3 *db = nullptr;
-    std::vector<Section> rows;
+    // Reading the rest of the book adds to what is in memory without changing it.
+    mutable Rows sections;
+    mutable bool wholeBookInMemory = false;
     QStringList titles;
-    // The body text is folded by a helper thread as the book opens, and waited for by the first
-    // find or query that needs it; the other columns are folded at the first comparison on them.
-    mutable std::future<FoldedColumn> foldingBody;
-    mutable FoldedColumn foldedRoman, foldedBody, foldedNote;
-    mutable FoldedColumn foldedID, foldedPage;
-    mutable bool notesFolded = false; // a note write makes the note column stale
+    // The body text is folded by a helper thread once the whole book is in memory, and waited
+    // for by the first find or query that needs it; the other columns are folded at the first
+    // comparison on them.
+    mutable std::future<TextColumn> foldingBody;
+    mutable std::optional<TextColumn> foldedRoman, foldedBody, foldedID, foldedPage;
+    mutable std::optional<TextColumn> foldedNote; // a note write makes it stale
     mutable TextIndex pageIndex, romanIndex; // made at the first look-up on them
     std::vector<int> waitingRows;      // rows whose note the file has not taken, oldest first
     std::optional<QString> openedReadOnly;

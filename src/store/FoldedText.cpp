@@ -1,5 +1,7 @@
 #include "FoldedText.h"
 
+#include <algorithm>
+
 namespace quill {
 
 std::string foldedUtf8(QStringView text)
@@ -27,6 +29,17 @@ void appendFoldedUtf8(QStringView text, std::string &out)
         return;
     }
     out += text.toString().toCaseFolded().toStdString();
+}
+
+void appendFoldedFromUtf8(std::string_view utf8, std::string &out)
+{
+    const bool ascii = std::all_of(utf8.begin(), utf8.end(), [](char c) { return static_cast<unsigned char>(c) < 0x80; });
+    if (!ascii) {
+        appendFoldedUtf8(QString::fromUtf8(utf8.data(), qsizetype(utf8.size())), out);
+        return;
+    }
+    for (const char c : utf8)
+        out += (c >= 'A' && c <= 'Z') ? char(c + ('a' - 'A')) : c;
 }
 
 char32_t nextCodePoint(const char *text, size_t &pos)

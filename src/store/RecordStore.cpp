@@ -33,6 +33,7 @@ void RecordStore::openDatabase()
     if (file && file->path() == fileName)
         return;
     file = BookFile::open(fileName);
+    wholeTable = false;
     members.clear();
     memberIndex.clear();
     position = -1;
@@ -44,10 +45,14 @@ void RecordStore::refresh()
     openDatabase();
 
     leaveRow();
-    const int rowCount = int(file->sections().size());
-    std::vector<int> selected(static_cast<size_t>(rowCount));
-    std::iota(selected.begin(), selected.end(), 0);
-    if (parsed.where) {
+    if (!parsed.where) {
+        wholeTable = true;
+        members.clear();
+        memberIndex.clear();
+    } else {
+        const int rowCount = file->rowCount();
+        std::vector<int> selected(static_cast<size_t>(rowCount));
+        std::iota(selected.begin(), selected.end(), 0);
         std::vector<Truth> truth;
         file->evaluate(*parsed.where, selected, truth);
         size_t kept = 0;
@@ -56,14 +61,42 @@ void RecordStore::refresh()
                 selected[kept++] = selected[i];
         }
         selected.resize(kept);
+        wholeTable = false;
+        members = std::move(selected);
+        memberIndex.assign(size_t(rowCount), -1);
+        for (size_t i = 0; i < members.size(); ++i)
+            memberIndex[size_t(members[i])] = int(i);
     }
-    members = std::move(selected);
-    memberIndex.assign(size_t(rowCount), -1);
-    for (size_t i = 0; i < members.size(); ++i)
-        memberIndex[size_t(members[i])] = int(i);
-    position = members.empty() ? -1 : 0;
+    position = isMember(0) ? 0 : -1;
     enterRow();
     emit repositioned(false);
+}
+
+bool RecordStore::isMember(int at) const
+{
+    if (at < 0)
+        return false;
+    return wholeTable ? file->hasRow(at) : at < int(members.size());
+}
+
+int RecordStore::positionOf(int row) const
+{
+    if (wholeTable)
+        return row;
+    return row >= 0 && size_t(row) < memberIndex.size() ? memberIndex[size_t(row)] : -1;
+}
+
+int RecordStore::recordCount() const
+{
+    if (!file)
+        return 0;
+    return wholeTable ? file->rowCount() : int(members.size());
+}
+
+void RecordStore::readWholeBook()
+{
+    if (file)
+        file->readWholeBook();
 }
 
 void RecordStore::moveTo(int newPosition)
@@ -105,14 +138,14 @@ void RecordStore::moveFirst()
 {
     if (!file)
         throw noCurrentRow();
-    moveTo(members.empty() ? -1 : 0);
+    moveTo(isMember(0) ? 0 : -1);
 }
 
 void RecordStore::moveLast()
 {
     if (!file)
         throw noCurrentRow();
-    moveTo(int(members.size()) - 1);
+    moveTo(recordCount() - 1);
 }
 
 void RecordStore::moveNext()
@@ -141,12 +174,12 @@ void RecordStore::findNext(const QString &criterion)
 
 void RecordStore::findPrevious(const QString &criterion)
 {
-    find(criterion, std::min(position, int(members.size())) - 1, Direction::Backward);
+    find(criterion, std::min(position, recordCount()) - 1, Direction::Backward);
 }
 
 void RecordStore::findLast(const QString &criterion)
 {
-    find(criterion, int(members.size()) - 1, Direction::Backward);
+    find(criterion, recordCount() - 1, Direction::Backward);
 }
 
 const Condition &RecordStore::parsedCriterion(const QString &criterion)
@@ -176,26 +209,26 @@ void RecordStore::find(const QString &criterion, int from, Direction direction)
 int RecordStore::findPosition(const Condition &condition, int from, Direction direction) const
 {
     const bool forward = direction == Direction::Forward;
-    const int count = int(members.size());
+    const int count = recordCount();
     if (from < 0 || from >= count)
         return -1;
     if (const auto rows = file->lookUp(condition)) {
         const auto inReach = [&](int row) {
-            return memberIndex[size_t(row)] >= 0 && (forward ? row >= members[size_t(from)] : row <= members[size_t(from)]);
+            return positionOf(row) >= 0 && (forward ? row >= rowAt(from) : row <= rowAt(from));
         };
         if (forward) {
             const auto at = std::find_if(rows->begin(), rows->end(), inReach);
-            return at == rows->end() ? -1 : memberIndex[size_t(*at)];
+            return at == rows->end() ? -1 : positionOf(*at);
         }
         const auto at = std::find_if(rows->rbegin(), rows->rend(), inReach);
-        return at == rows->rend() ? -1 : memberIndex[size_t(*at)];
+        return at == rows->rend() ? -1 : positionOf(*at);
     }
     for (int position = from; position >= 0 && position < count;) {
-        const int row = file->nearestRow(condition, members[size_t(position)], forward);
+        const int row = file->nearestRow(condition, rowAt(position), forward);
         if (row < 0)
             return -1;
-        if (memberIndex[size_t(row)] >= 0)
-            return memberIndex[size_t(row)];
+        if (positionOf(row) >= 0)
+            return positionOf(row);
         // A row outside the record source: go on from the nearest one inside it past that row.
         position = forward ? int(std::upper_bound(members.begin(), members.end(), row) - members.begin())
                            : int(std::lower_bound(members.begin(), members.end(), row) - members.begin()) - 1;
@@ -207,7 +240,7 @@ int RecordStore::currentRow() const
 {
     if (!hasCurrentRow())
         throw noCurrentRow();
-    return members[size_t(position)];
+    return rowAt(position);
 }
 
 Bookmark RecordStore::bookmark() const
@@ -217,9 +250,10 @@ Bookmark RecordStore::bookmark() const
 
 void RecordStore::setBookmark(Bookmark mark)
 {
-    if (mark.row < 0 || size_t(mark.row) >= memberIndex.size() || memberIndex[size_t(mark.row)] < 0)
+    const int at = positionOf(mark.row);
+    if (at < 0 || !isMember(at))
         throw StoreError(QStringLiteral("That bookmark does not belong to the sections on show."));
-    moveTo(memberIndex[size_t(mark.row)]);
+    moveTo(at);
 }
 
 QVariant RecordStore::value(QStringView fieldName) const

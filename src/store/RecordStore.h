@@ -61,15 +61,18 @@ public:
     void findLast(const QString &criterion);
     bool noMatch() const { return lastFindMatchedNothing; }
 
-    bool eof() const { return members.empty() || position >= int(members.size()); }
-    bool bof() const { return position < 0 || members.empty(); }
-    bool hasCurrentRow() const { return !eof() && !bof(); }
+    bool eof() const { return !isMember(0) || (position >= 0 && !isMember(position)); }
+    bool bof() const { return position < 0 || !isMember(0); }
+    bool hasCurrentRow() const { return position >= 0 && isMember(position); }
     // 0-based place of the current row in the record source; -1 when there is none.
     int absolutePosition() const { return hasCurrentRow() ? position : -1; }
 
     Bookmark bookmark() const;
     void setBookmark(Bookmark mark);
-    int recordCount() const { return int(members.size()); }
+    int recordCount() const;
+    // Reads the rest of the book that opening left in the file; see BookFile::readWholeBook.
+    void readWholeBook();
+    bool wholeBookRead() const { return !file || file->wholeBookRead(); }
 
     // The current row's value of a field named in any letter case; Null stays distinct from
     // empty text.
@@ -116,12 +119,21 @@ private:
     void leaveRow();
     void enterRow();
     int currentRow() const;
+    // Whether the record source has a row at that position; the first rows of the whole
+    // table answer without reading the rest of the book.
+    bool isMember(int position) const;
+    int rowAt(int position) const { return wholeTable ? position : members[size_t(position)]; }
+    // Position of a table row in the record source, or -1.
+    int positionOf(int row) const;
 
     QString fileName;
     QString source;
     std::shared_ptr<BookFile> file;
-    std::vector<int> members;      // table rows of the record source, in ID order
-    std::vector<int> memberIndex;  // position of each table row in members, or -1
+    // The record source is the whole table: position and table row are one, and nothing needs
+    // the number of rows before the first page is on show.
+    bool wholeTable = false;
+    std::vector<int> members;      // otherwise, table rows of the record source, in ID order
+    std::vector<int> memberIndex;  // and position of each table row in members, or -1
     int position = -1;
     bool lastFindMatchedNothing = false;
     // The last criterion a find was given, parsed: Next asks for the same one again and again.

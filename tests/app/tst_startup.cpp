@@ -73,6 +73,7 @@ private slots:
     void noteTheFileRefusesIsKeptAndWrittenLater();
     void bookLockedByAnotherProgram();
     void readOnlyBookKeepsEveryNoteAndTheReadingView();
+    void largeBookIsReadWholeOnceItsFirstPageIsPainted();
     void notesThatCannotBeSavedAnywhereAskBeforeEnding();
     void pendingNoteIsWrittenOnClose();
 
@@ -503,6 +504,38 @@ void tst_startup::bookLockedByAnotherProgram()
              QStringLiteral("The book file %1 is in use by another program, which has kept it locked. Close that "
                             "program, then start Quillmere again.").arg(book));
     QCOMPARE(messages->shown.front().icon, MessageIcon::Stop);
+}
+
+void tst_startup::largeBookIsReadWholeOnceItsFirstPageIsPainted()
+{
+    const QString book = test::buildLargeBook(homeBook());
+    window = start();
+    QVERIFY(!window->datMain.wholeBookRead());
+    QCOMPARE(window->windowTitle(), QStringLiteral("Quillmere - Section: HOSEA  p.1"));
+    QVERIFY(window->txtMain->toPlainText().startsWith("Section 1 speaks of truth."));
+    QVERIFY(QTest::qWaitForWindowExposed(window.get()));
+    QTRY_VERIFY(window->datMain.wholeBookRead());
+    QVERIFY(messages->shown.empty());
+    window.reset();
+    program = ProgramState();
+
+    // A book damaged beyond its first page is refused as soon as that is known, and the
+    // program ends.
+    QFile file(book);
+    QVERIFY(file.open(QIODevice::ReadWrite));
+    const qint64 page = 4096;
+    QVERIFY(file.seek(file.size() / 2 / page * page));
+    file.write(QByteArray(page, '\xff'));
+    file.close();
+    window = start();
+    QVERIFY(window);
+    QVERIFY(QTest::qWaitForWindowExposed(window.get()));
+    QTRY_COMPARE(messages->shown.size(), size_t(1));
+    QVERIFY2(messages->shown.front().text.startsWith(
+                 QStringLiteral("The file %1 is not a book that Quillmere can read: ").arg(book)),
+             qPrintable(messages->shown.front().text));
+    QCOMPARE(messages->shown.front().icon, MessageIcon::Stop);
+    QVERIFY(!window->isVisible());
 }
 
 void tst_startup::readOnlyBookKeepsEveryNoteAndTheReadingView()

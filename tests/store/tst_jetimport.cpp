@@ -133,10 +133,10 @@ void tst_jetimport::convertsEverySectionAndNote()
         {10, QStringLiteral("ἐν ἀρχῇ — Мир")}};
     const std::map<int, QStringList> source = sourceSections();
     const auto book = BookFile::open(output);
-    QCOMPARE(book->sections().size(), size_t(60));
-    for (size_t row = 0; row < 60; ++row) {
-        const Section &section = book->sections()[row];
-        const int id = int(row) + 1;
+    QCOMPARE(book->rowCount(), 60);
+    for (int row = 0; row < 60; ++row) {
+        const Section section = book->section(row);
+        const int id = row + 1;
         QCOMPARE(section.ID, id);
         const QStringList &expected = source.at(id);
         QCOMPARE(section.page, std::optional(expected[1].toInt()));
@@ -163,7 +163,7 @@ void tst_jetimport::convertsInPlaceKeepingTheOriginal()
     QCOMPARE(contentOf(book + ".2.jet"), contentOf(JetFixtures + "/legacy-jet4.mdb"));
     QCOMPARE(contentOf(book + ".jet"), QByteArray("a file of the reader's own"));
     QVERIFY(!isOldAccessFile(book));
-    QCOMPARE(BookFile::open(book)->sections().size(), size_t(60));
+    QCOMPARE(BookFile::open(book)->rowCount(), 60);
     QCOMPARE(buildLeftovers(home->path() + "/kzrn"), QStringList());
 }
 
@@ -207,7 +207,7 @@ void tst_jetimport::builderToolConverts()
     tool.start(QStringLiteral(KZRN_BUILD), {"--convert", JetFixtures + "/legacy-ace.accdb", output});
     QVERIFY(tool.waitForFinished());
     QCOMPARE(tool.exitCode(), 0);
-    QCOMPARE(BookFile::open(output)->sections().size(), size_t(60));
+    QCOMPARE(BookFile::open(output)->rowCount(), 60);
 
     tool.start(QStringLiteral(KZRN_BUILD), {"--convert", JetFixtures + "/other-jet3.mdb", home->path() + "/other.mdb"});
     QVERIFY(tool.waitForFinished());

@@ -38,6 +38,7 @@ private slots:
     void lookUpsFindWhatScansFind_data();
     void lookUpsFindWhatScansFind();
     void askingBeforeTheBookIsReadyGivesTheSameAnswer();
+    void largeBookIsReadWholeWhenFirstNeeded();
     void unmatchedFindLeavesTheRowAndSaysSo();
     void numberFieldsLikeNeverLookAtNotes();
     void malformedCriterionMovesNothing();
@@ -208,6 +209,66 @@ void tst_recordstore::askingBeforeTheBookIsReadyGivesTheSameAnswer()
     const QList<int> atOnce = answers(fresh);
     QCOMPARE(atOnce, answers(fresh));
     QCOMPARE(atOnce, (QList<int>{3, 11, 12, 13, 15, 25, -1, 1, 4, 11, 13, 14, 17, 20, 21, 24, 26, 27, 28}));
+}
+
+void tst_recordstore::largeBookIsReadWholeWhenFirstNeeded()
+{
+    const QString path = test::buildLargeBook(folder.filePath(QStringLiteral("large.mdb")));
+    const auto answers = [](RecordStore &opened) {
+        QList<int> ids;
+        for (const char *criterion : {"body like '*mercy*'", "ID = 2000", "page = 64", "roman = 'amos'"}) {
+            for (opened.findFirst(criterion); !opened.noMatch(); opened.findNext(criterion))
+                ids << currentID(opened);
+            ids << -1;
+        }
+        opened.setRecordSource(QStringLiteral("select * from tblMain where body like '*mercy*' and ID > 2000"));
+        opened.refresh();
+        for (; !opened.eof(); opened.moveNext())
+            ids << currentID(opened);
+        ids << opened.recordCount();
+        return ids;
+    };
+
+    RecordStore early;
+    early.setDatabaseName(path);
+    early.setRecordSource(QStringLiteral("tblMain"));
+    early.refresh();
+    // The first page at its longest walks within the sections read at opening.
+    for (int i = 0; i < 10; ++i)
+        early.moveNext();
+    QCOMPARE(currentID(early), 11);
+    QCOMPARE(early.value(u"roman"), QVariant());
+    QVERIFY(!early.wholeBookRead());
+
+    // A note that waits for the file is kept when the rest of the book is read after it.
+    sqlite3 *otherProgram = nullptr;
+    sqlite3_open(path.toUtf8().constData(), &otherProgram);
+    QCOMPARE(sqlite3_exec(otherProgram, "BEGIN EXCLUSIVE", nullptr, nullptr, nullptr), SQLITE_OK);
+    QVERIFY(early.writeNote(QStringLiteral("kept")));
+    sqlite3_exec(otherProgram, "ROLLBACK", nullptr, nullptr, nullptr);
+    sqlite3_close(otherProgram);
+
+    const QList<int> asked = answers(early);
+    QVERIFY(early.wholeBookRead());
+    QCOMPARE(early.unsavedNotes().size(), size_t(1));
+    QCOMPARE(early.unsavedNotes().front().note, QStringLiteral("kept"));
+    QVERIFY(!early.writeWaitingNotes());
+    QCOMPARE(test::noteInFile(path, 11), QStringLiteral("kept"));
+
+    RecordStore whole;
+    whole.setDatabaseName(path);
+    whole.setRecordSource(QStringLiteral("tblMain"));
+    whole.refresh();
+    whole.readWholeBook();
+    QCOMPARE(answers(whole), asked);
+    QList<int> expected;
+    for (int id = 97; id <= test::LargeBookSections; id += 97)
+        expected << id;
+    expected << -1 << 2000 << -1;
+    for (int id = 2332; id <= 2368; ++id)
+        expected << id;
+    expected << -1 << 401 << -1 << 2037 << 2134 << 2231 << 2328 << 4;
+    QCOMPARE(asked, expected);
 }
 
 void tst_recordstore::unmatchedFindLeavesTheRowAndSaysSo()

@@ -115,6 +115,33 @@ QString buildSampleBook(const QString &outputPath)
     return outputPath;
 }
 
+QString buildLargeBook(const QString &outputPath)
+{
+    QDir().mkpath(QFileInfo(outputPath).absolutePath());
+    const QString sectionsPath = outputPath + QStringLiteral(".tsv");
+    QFile sections(sectionsPath);
+    if (!sections.open(QIODevice::WriteOnly))
+        qFatal("cannot write %s", qPrintable(sectionsPath));
+    QFile titlesFile(fixturePath(QStringLiteral("small-divisions.txt")));
+    titlesFile.open(QIODevice::ReadOnly);
+    const QList<QByteArray> titles = titlesFile.readAll().trimmed().split('\n');
+    sections.write("ID\tpage\troman\tbody\n");
+    for (int id = 1; id <= LargeBookSections; ++id) {
+        const QByteArray roman = (id - 1) % 200 == 0 ? titles.value((id - 1) / 200).trimmed() : QByteArray();
+        const QByteArray word = id % 97 == 0 ? "mercy" : "truth";
+        const QByteArray body = "Section " + QByteArray::number(id) + " speaks of " + word + ". "
+                                + QByteArray("And the LORD spake unto the people, saying. ").repeated(10);
+        sections.write(QByteArray::number(id) + '\t' + QByteArray::number(1 + (id - 1) / 37) + '\t' + roman + '\t'
+                       + body + '\n');
+    }
+    sections.close();
+    const auto problem = buildBook(sectionsPath, fixturePath(QStringLiteral("small-divisions.txt")), outputPath);
+    if (problem)
+        qFatal("large book not built: %s", qPrintable(*problem));
+    QFile::remove(sectionsPath);
+    return outputPath;
+}
+
 MessageRecorder::MessageRecorder(MessageAnswer answer) : answer(answer)
 {
     setMessageAnswerer([this](const MessageRequest &request) {

@@ -55,6 +55,11 @@ QString noteInFile(const QString &book, int id);
 
 // Makes the project's sample book at the given path.
 QString buildSampleBook(const QString &outputPath);
+// A book too large to be read whole at opening: LargeBookSections sections of some 500 bytes,
+// 37 a page from page 1, with "mercy" in the body of every 97th and the twelve division
+// titles of the fixture book every 200 sections.
+constexpr int LargeBookSections = 2400;
+QString buildLargeBook(const QString &outputPath);
 
 // Answers every message instead of the reader, and keeps what was shown.
 class MessageRecorder {
