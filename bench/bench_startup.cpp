@@ -1,27 +1,30 @@
-// Times the program from its start to the first page painted, against a bare Qt main window
-// that quits at its first paint, on the sample book and the whole King James text, offscreen
-// and, where xvfb-run is installed, under Xvfb. Each start is a process of its own; the figures
-// are medians of both kinds of start interleaved in the same run, with their peak resident
-// memory.
+// Times the program from its start to the first page painted, against two yardsticks that quit
+// at their first paint: a bare Qt main window, and the same window with a plain text box of a
+// few lines, which is the least any window that shows text pays for its fonts. On the sample
+// book and the whole King James text, offscreen and, where xvfb-run is installed, under Xvfb.
+// Each start is a process of its own; the figures are medians of the three kinds of start
+// interleaved in the same run, with their peak resident memory. The program's start goes on to
+// the moment its whole book is read and ready for finding, with its peak memory then.
 //
 // The program is started here, in a child process, the way main() starts it; an event filter
-// ends that process right after the page box has first been painted with text in it. Each child
-// reports its own peak resident memory (VmHWM) as it ends.
+// notes the moment the page box has first been painted with text in it. Every child writes its
+// moments on the monotonic clock, with its own peak resident memory (VmHWM) at each.
 #include "BenchBooks.h"
+#include "StartProbe.h"
 #include "app/Application.h"
 #include "app/frmMain.h"
+#include "store/BookFile.h"
 
 #include <QDir>
-#include <QElapsedTimer>
-#include <QFile>
 #include <QPlainTextEdit>
 #include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QTimer>
 #include <cstdio>
 #include <cstring>
-#include <string>
 #include <fcntl.h>
+#include <map>
+#include <string>
 #include <sys/wait.h>
 #include <unistd.h>
 #include <vector>
@@ -33,61 +36,68 @@ namespace {
 
 constexpr int Runs = 11;
 
-// Tells the benchmark the peak resident memory of this process, then ends it at once.
-void endAfterPaint()
-{
-    QFile status(QStringLiteral("/proc/self/status"));
-    status.open(QIODevice::ReadOnly);
-    for (const QByteArray &line : status.readAll().split('\n')) {
-        if (line.startsWith("VmHWM:"))
-            std::printf("%s\n", line.constData());
-    }
-    std::fflush(stdout);
-    _exit(0);
-}
-
 class FirstPagePaint : public QObject {
+public:
+    explicit FirstPagePaint(std::function<void()> painted) : painted(std::move(painted)) {}
+
 protected:
     bool eventFilter(QObject *watched, QEvent *event) override
     {
-        if (event->type() == QEvent::Paint) {
+        if (event->type() == QEvent::Paint && painted) {
             const auto *box = qobject_cast<QPlainTextEdit *>(watched->parent());
             if (box && box->objectName() == QLatin1String("txtMain") && !box->document()->isEmpty())
-                QTimer::singleShot(0, [] { endAfterPaint(); });
+                QTimer::singleShot(0, std::exchange(painted, nullptr));
         }
         return false;
     }
+
+private:
+    std::function<void()> painted;
 };
 
 int runProgram(int argc, char *argv[], const QString &book)
 {
     Application application(argc, argv);
-    FirstPagePaint probe;
+    std::unique_ptr<frmMain> window;
+    // Once the first page is on screen: then once the whole book is read, and its text folded
+    // for finding, which a find waits for.
+    const auto waitForWholeBook = [&window, book](const auto &again) -> void {
+        if (!window->datMain.wholeBookRead()) {
+            QTimer::singleShot(1, [again] { again(again); });
+            return;
+        }
+        BookFile::open(book)->nearestRow(*parseCriterion(QStringLiteral("body like '*a*'")), 0, true);
+        reportMoment("ready");
+        _exit(0);
+    };
+    FirstPagePaint probe([&] {
+        reportMoment("painted");
+        waitForWholeBook(waitForWholeBook);
+    });
     application.installEventFilter(&probe);
-    const auto window = startQuillmere(book);
+    window = startQuillmere(book);
     if (!window)
         return 1;
     return application.exec();
 }
 
-struct Start {
-    double ms = 0;
+struct Moment {
+    double ms = 0; // from the start of the process
     double peakMb = 0;
 };
 
-Start timeStart(const std::vector<std::string> &command)
+// Starts the command and returns the moments it told, by name.
+std::map<std::string, Moment> timeStart(const std::vector<std::string> &command)
 {
     std::vector<char *> arguments;
     for (const std::string &argument : command)
         arguments.push_back(const_cast<char *>(argument.c_str()));
     arguments.push_back(nullptr);
-    // The peak memory comes from the child itself: a count from here would include this
-    // process's, which the child has until it runs the program.
     int output[2];
     if (pipe(output) != 0)
         std::exit(1);
-    QElapsedTimer timer;
-    timer.start();
+    timespec started {};
+    clock_gettime(CLOCK_MONOTONIC, &started);
     const pid_t child = fork();
     if (child == 0) {
         dup2(output[1], STDOUT_FILENO);
@@ -99,49 +109,71 @@ Start timeStart(const std::vector<std::string> &command)
     close(output[1]);
     int status = 0;
     waitpid(child, &status, 0);
-    const double ms = double(timer.nsecsElapsed()) / 1e6;
     std::string said;
     char buffer[256];
     for (ssize_t got; (got = read(output[0], buffer, sizeof buffer)) > 0;)
         said.append(buffer, size_t(got));
     close(output[0]);
-    const size_t peak = said.find("VmHWM:");
-    if (!WIFEXITED(status) || WEXITSTATUS(status) != 0 || peak == std::string::npos) {
+    const long long startNs = static_cast<long long>(started.tv_sec) * 1000000000LL + started.tv_nsec;
+    std::map<std::string, Moment> moments;
+    char name[32];
+    long long atNs = 0;
+    long peakKb = 0;
+    for (const char *line = said.c_str(); std::sscanf(line, "%31s %lld %ld", name, &atNs, &peakKb) == 3;) {
+        moments[name] = {double(atNs - startNs) / 1e6, double(peakKb) / 1024.0};
+        line = std::strchr(line, '\n');
+        if (!line)
+            break;
+        ++line;
+    }
+    if (!WIFEXITED(status) || WEXITSTATUS(status) != 0 || !moments.count("painted")) {
         std::fprintf(stderr, "%s did not start and paint (status %d)\n", command.front().c_str(), status);
         std::exit(1);
     }
-    return {ms, std::strtod(said.c_str() + peak + 6, nullptr) / 1024.0};
+    return moments;
 }
 
-void compare(const char *platform, const char *bookName, const std::string &self, const std::string &bare,
+void compare(const char *platform, const char *bookName, const std::string &self, const std::string &yardstick,
              const QString &book)
 {
-    std::vector<double> programMs, bareMs, programMb, bareMb;
+    std::map<std::string, std::vector<double>> ms, mb;
     for (int i = 0; i < Runs; ++i) {
-        const Start program = timeStart({self, "--program", book.toStdString()});
-        const Start window = timeStart({bare});
-        programMs.push_back(program.ms);
-        programMb.push_back(program.peakMb);
-        bareMs.push_back(window.ms);
-        bareMb.push_back(window.peakMb);
+        const auto record = [&](const std::string &kind, const std::map<std::string, Moment> &moments) {
+            for (const auto &[name, moment] : moments) {
+                ms[kind + " " + name].push_back(moment.ms);
+                mb[kind + " " + name].push_back(moment.peakMb);
+            }
+        };
+        record("program", timeStart({self, "--program", book.toStdString()}));
+        record("bare", timeStart({yardstick}));
+        record("text", timeStart({yardstick, "--text"}));
     }
-    const Spread p = spreadOf(programMs), b = spreadOf(bareMs);
-    const Spread pm = spreadOf(programMb), bm = spreadOf(bareMb);
-    std::printf("%-10s %-7s first page %7.1f ms (%6.1f-%6.1f)  bare window %7.1f ms (%6.1f-%6.1f)  ratio %5.2f x\n",
-                platform, bookName, p.median, p.least, p.most, b.median, b.least, b.most, p.median / b.median);
-    std::printf("%-10s %-7s peak memory %6.1f MB  bare window %6.1f MB  ratio %5.2f x\n", platform, bookName,
-                pm.median, bm.median, pm.median / bm.median);
+    const Spread p = spreadOf(ms["program painted"]), b = spreadOf(ms["bare painted"]), t = spreadOf(ms["text painted"]);
+    const Spread r = spreadOf(ms["program ready"]);
+    const double pm = spreadOf(mb["program painted"]).median, bm = spreadOf(mb["bare painted"]).median;
+    const double tm = spreadOf(mb["text painted"]).median, rm = spreadOf(mb["program ready"]).median;
+    std::printf("%-9s %-6s first page %6.1f ms (%5.1f-%5.1f) | bare window %5.1f (%5.1f-%5.1f) ratio %4.2f x"
+                " | text window %5.1f (%5.1f-%5.1f) ratio %4.2f x\n",
+                platform, bookName, p.median, p.least, p.most, b.median, b.least, b.most, p.median / b.median,
+                t.median, t.least, t.most, p.median / t.median);
+    std::printf("%-9s %-6s peak memory at first page %5.1f MB | bare window %5.1f ratio %4.2f x"
+                " | text window %5.1f ratio %4.2f x\n",
+                platform, bookName, pm, bm, pm / bm, tm, pm / tm);
+    std::printf("%-9s %-6s whole book ready %6.1f ms (%5.1f-%5.1f), peak memory %5.1f MB"
+                " | ÷ text window: %4.2f x time, %4.2f x memory\n",
+                platform, bookName, r.median, r.least, r.most, rm, r.median / t.median, rm / tm);
+    std::fflush(stdout);
 }
 
-void compareOnPlatform(const char *platform, const std::string &self, const std::string &bare,
+void compareOnPlatform(const char *platform, const std::string &self, const std::string &yardstick,
                        const QString &folder)
 {
     const QString sample = sampleBook(folder);
     const QString kjv = wholeKjvBook(folder);
     if (!sample.isEmpty())
-        compare(platform, "sample", self, bare, sample);
+        compare(platform, "sample", self, yardstick, sample);
     if (!kjv.isEmpty())
-        compare(platform, "KJV", self, bare, kjv);
+        compare(platform, "KJV", self, yardstick, kjv);
 }
 
 } // namespace
@@ -157,27 +189,27 @@ int main(int argc, char *argv[])
     setenv("XDG_CONFIG_HOME", (folder.path() + "/.config").toLocal8Bit().constData(), 1);
     setenv("XDG_DATA_HOME", (folder.path() + "/.local/share").toLocal8Bit().constData(), 1);
     const std::string self = QDir(QString::fromLocal8Bit(argv[0])).absolutePath().toStdString();
-    const std::string bare = QDir(QString::fromLocal8Bit(argv[0]) + QStringLiteral("/../bench_bare_window"))
-                                 .absolutePath()
-                                 .toStdString();
-    const QString cleanBare = QDir::cleanPath(QString::fromStdString(bare));
+    const std::string yardstick =
+        QDir::cleanPath(QDir(QString::fromLocal8Bit(argv[0]) + QStringLiteral("/../bench_bare_window")).absolutePath())
+            .toStdString();
 
     if (argc == 2 && std::strcmp(argv[1], "--xcb") == 0) {
         setenv("QT_QPA_PLATFORM", "xcb", 1);
-        compareOnPlatform("Xvfb", self, cleanBare.toStdString(), folder.path());
+        compareOnPlatform("Xvfb", self, yardstick, folder.path());
         return 0;
     }
-    std::printf("Start to first paint: medians of %d starts of each, interleaved (least-most)\n", Runs);
+    std::printf("Start to first paint: medians of %d starts of each, interleaved (least-most), in ms from the "
+                "start of the process\n",
+                Runs);
     setenv("QT_QPA_PLATFORM", "offscreen", 1);
-    compareOnPlatform("offscreen", self, cleanBare.toStdString(), folder.path());
-    std::fflush(stdout);
+    compareOnPlatform("offscreen", self, yardstick, folder.path());
 
     const QString xvfbRun = QStandardPaths::findExecutable(QStringLiteral("xvfb-run"));
     if (xvfbRun.isEmpty()) {
         std::printf("xvfb-run is not installed (Debian package xvfb): no figures under Xvfb\n");
         return 0;
     }
-    // The same comparison again inside one X server, which both kinds of start share; it must
+    // The same comparison again inside one X server, which every kind of start shares; it must
     // not reset as each start ends.
     const std::string again = "'" + xvfbRun.toStdString() + "' -a -s '-screen 0 1600x1200x24 -noreset' '" + self + "' --xcb";
     return std::system(again.c_str()) == 0 ? 0 : 1;
