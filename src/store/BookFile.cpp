@@ -137,8 +137,6 @@ BookFile::BookFile(const QString &path) : filePath(path) {}
 
 BookFile::~BookFile()
 {
-    if (foldingBody.valid())
-        foldingBody.wait();
     sqlite3_close(db);
 }
 
@@ -160,6 +158,9 @@ void BookFile::load()
     if (::stat(QFile::encodeName(filePath).constData(), &opened) == 0)
         openedIdentity = {quint64(opened.st_dev), quint64(opened.st_ino)};
     sqlite3_exec(db, "PRAGMA synchronous=FULL", nullptr, nullptr, nullptr);
+    // The book is read once, in order, and then only notes are written: a large page cache
+    // would only hold a second copy of the text.
+    sqlite3_exec(db, "PRAGMA cache_size=-256", nullptr, nullptr, nullptr);
     if (sqlite3_db_readonly(db, "main") == 1 || ::access(QFile::encodeName(filePath).constData(), W_OK) != 0)
         openedReadOnly = QStringLiteral("the book file is read-only");
     else if (::access(QFile::encodeName(QFileInfo(filePath).absolutePath()).constData(), W_OK) != 0)
@@ -251,7 +252,7 @@ void BookFile::readRows(const char *sql, Rows &into) const
         into.id.push_back(int(*id));
         into.page.push_back(wholeNumberColumn(statement, 1));
         into.roman.append(utf8Column(statement, 2));
-        into.body.append(utf8Column(statement, 3));
+        into.appendBody(utf8Column(statement, 3));
         if (const auto note = textColumn(statement, 4))
             into.note.emplace(int(into.id.size()) - 1, *note);
     }
@@ -269,7 +270,7 @@ void BookFile::readWholeBook() const
     Rows whole;
     // The text cannot outgrow the file that holds it. Room that is never written to takes no
     // memory, and the text is never copied as it grows.
-    whole.body.text.reserve(size_t(std::max<qint64>(QFileInfo(filePath).size(), 0)));
+    whole.foldedBody.text.reserve(size_t(std::max<qint64>(QFileInfo(filePath).size(), 0)));
     sqlite3_busy_timeout(db, OpeningBusyTimeoutMs);
     try {
         readRows(SelectSections, whole);
@@ -283,8 +284,6 @@ void BookFile::readWholeBook() const
     whole.note.merge(sections.note);
     sections = std::move(whole);
     wholeBookInMemory = true;
-    // Only reads the sections, which nothing changes but their notes from here on.
-    foldingBody = std::async(std::launch::async, [this] { return fold(Field::Body); });
 }
 
 int BookFile::rowCount() const
@@ -319,6 +318,50 @@ void BookFile::TextColumn::append(std::optional<std::string_view> value)
     isNull.push_back(!value);
 }
 
+void BookFile::Rows::appendBody(std::optional<std::string_view> body)
+{
+    if (!body) {
+        foldedBody.append(std::nullopt);
+        return;
+    }
+    std::string &folded = foldedBody.text;
+    const size_t at = folded.size();
+    if (std::all_of(body->begin(), body->end(), [](char c) { return static_cast<unsigned char>(c) < 0x80; })) {
+        bodyCapitals.resize((at + body->size()) / 64 + 1);
+        for (size_t i = 0; i < body->size(); ++i) {
+            const char c = (*body)[i];
+            const bool capital = c >= 'A' && c <= 'Z';
+            if (capital)
+                bodyCapitals[(at + i) / 64] |= uint64_t(1) << ((at + i) % 64);
+            folded += capital ? char(c + ('a' - 'A')) : c;
+        }
+    } else {
+        appendFoldedFromUtf8(*body, folded);
+        bodyAsWritten.emplace(int(id.size()) - 1, *body);
+    }
+    folded += '\0';
+    foldedBody.start.push_back(folded.size());
+    foldedBody.isNull.push_back(false);
+}
+
+std::optional<QString> BookFile::bodyOf(size_t row) const
+{
+    const TextColumn &folded = sections.foldedBody;
+    if (folded.isNull[row])
+        return std::nullopt;
+    if (const auto found = sections.bodyAsWritten.find(int(row)); found != sections.bodyAsWritten.end())
+        return QString::fromUtf8(found->second.data(), qsizetype(found->second.size()));
+    const size_t at = folded.start[row];
+    const std::string_view text = folded.at(row);
+    QString body(qsizetype(text.size()), Qt::Uninitialized);
+    QChar *out = body.data();
+    for (size_t i = 0; i < text.size(); ++i) {
+        const bool capital = (sections.bodyCapitals[(at + i) / 64] >> ((at + i) % 64)) & 1;
+        out[i] = QChar(char16_t(capital ? text[i] - ('a' - 'A') : text[i]));
+    }
+    return body;
+}
+
 std::optional<QString> BookFile::noteOf(size_t row) const
 {
     const auto found = sections.note.find(int(row));
@@ -328,7 +371,7 @@ std::optional<QString> BookFile::noteOf(size_t row) const
 Section BookFile::section(int row) const
 {
     const auto at = size_t(row);
-    return {sections.id[at], sections.page[at], sections.roman.string(at), sections.body.string(at), noteOf(at)};
+    return {sections.id[at], sections.page[at], sections.roman.string(at), bodyOf(at), noteOf(at)};
 }
 
 QVariant BookFile::value(int row, Field field) const
@@ -345,58 +388,39 @@ QVariant BookFile::value(int row, Field field) const
     case Field::Roman:
         return text(sections.roman.string(at));
     case Field::Body:
-        return text(sections.body.string(at));
+        return text(bodyOf(at));
     case Field::Note:
         return text(noteOf(at));
     }
     return {};
 }
 
+// Any column but the body, which is held folded.
 BookFile::TextColumn BookFile::fold(Field field) const
 {
     const size_t count = sections.id.size();
     TextColumn column;
     column.start.reserve(count + 1);
     column.isNull.reserve(count);
-    const auto foldText = [&](const TextColumn &source) {
-        column.text.reserve(source.text.size()); // most text folds to as many bytes as it has
-        for (size_t row = 0; row < count; ++row) {
-            if (source.isNull[row]) {
-                column.append(std::nullopt);
-                continue;
-            }
-            appendFoldedFromUtf8(source.at(row), column.text);
-            column.text += '\0';
-            column.start.push_back(column.text.size());
-            column.isNull.push_back(false);
+    for (size_t row = 0; row < count; ++row) {
+        const bool isNull = field == Field::Roman ? bool(sections.roman.isNull[row])
+                            : field == Field::Page ? !sections.page[row]
+                            : field == Field::Note ? !sections.note.count(int(row))
+                                                   : false;
+        if (isNull) {
+            column.append(std::nullopt);
+            continue;
         }
-    };
-    switch (field) {
-    case Field::Roman:
-        foldText(sections.roman);
-        break;
-    case Field::Body:
-        foldText(sections.body);
-        break;
-    case Field::ID:
-    case Field::Page:
-    case Field::Note:
         // A number field is matched by its number's text.
-        for (size_t row = 0; row < count; ++row) {
-            const std::optional<QString> value = field == Field::ID ? std::optional(QString::number(sections.id[row]))
-                                                 : field == Field::Note ? noteOf(row)
-                                                 : sections.page[row] ? std::optional(QString::number(*sections.page[row]))
-                                                                      : std::nullopt;
-            if (!value) {
-                column.append(std::nullopt);
-                continue;
-            }
-            appendFoldedUtf8(*value, column.text);
-            column.text += '\0';
-            column.start.push_back(column.text.size());
-            column.isNull.push_back(false);
-        }
-        break;
+        if (field == Field::Roman)
+            appendFoldedFromUtf8(sections.roman.at(row), column.text);
+        else if (field == Field::Note)
+            appendFoldedUtf8(sections.note.at(int(row)), column.text);
+        else
+            column.text += std::to_string(field == Field::ID ? sections.id[row] : *sections.page[row]);
+        column.text += '\0';
+        column.start.push_back(column.text.size());
+        column.isNull.push_back(false);
     }
     return column;
 }
@@ -404,13 +428,12 @@ BookFile::TextColumn BookFile::fold(Field field) const
 const BookFile::TextColumn &BookFile::folded(Field field) const
 {
     readWholeBook();
+    if (field == Field::Body)
+        return sections.foldedBody; // held so from the start
     std::optional<TextColumn> &column = field == Field::ID     ? foldedID
                                         : field == Field::Page  ? foldedPage
                                         : field == Field::Roman ? foldedRoman
-                                        : field == Field::Body  ? foldedBody
                                                                 : foldedNote;
-    if (field == Field::Body && foldingBody.valid())
-        column = foldingBody.get();
     if (!column)
         column = fold(field);
     return *column;

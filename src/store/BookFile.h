@@ -6,7 +6,6 @@
 #include <QString>
 #include <QStringList>
 #include <QVariant>
-#include <future>
 #include <map>
 #include <memory>
 #include <optional>
@@ -104,16 +103,23 @@ private:
         std::optional<QString> string(size_t row) const;
         void append(std::optional<std::string_view> value);
     };
-    // The sections in ID order. Notes are few: only the rows that have one hold it.
+    // The sections in ID order. The body text is held once, folded for finding: where folding
+    // only made capitals small, a bit for each byte of it tells which were capitals; any other
+    // body keeps its text as written beside it. Notes are few: only the rows that have one
+    // hold it.
     struct Rows {
         std::vector<int> id;
         std::vector<std::optional<int>> page;
-        TextColumn roman, body;
+        TextColumn roman, foldedBody;
+        std::vector<uint64_t> bodyCapitals; // a bit for each byte of foldedBody.text
+        std::map<int, std::string> bodyAsWritten;
         std::map<int, QString> note;
+        void appendBody(std::optional<std::string_view> body);
     };
     // Appends the rows the statement gives; raises StoreError for a row the program cannot hold.
     void readRows(const char *sql, Rows &into) const;
     std::optional<QString> noteOf(size_t row) const;
+    std::optional<QString> bodyOf(size_t row) const;
     StoreError notABook(const QString &why) const;
 
     const TextColumn &folded(Field field) const;
@@ -137,11 +143,8 @@ private:
     mutable Rows sections;
     mutable bool wholeBookInMemory = false;
     QStringList titles;
-    // The body text is folded by a helper thread once the whole book is in memory, and waited
-    // for by the first find or query that needs it; the other columns are folded at the first
-    // comparison on them.
-    mutable std::future<TextColumn> foldingBody;
-    mutable std::optional<TextColumn> foldedRoman, foldedBody, foldedID, foldedPage;
+    // Columns other than the body are folded at the first comparison on them.
+    mutable std::optional<TextColumn> foldedRoman, foldedID, foldedPage;
     mutable std::optional<TextColumn> foldedNote; // a note write makes it stale
     mutable TextIndex pageIndex, romanIndex; // made at the first look-up on them
     std::vector<int> waitingRows;      // rows whose note the file has not taken, oldest first
