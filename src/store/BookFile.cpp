@@ -748,6 +748,10 @@ std::optional<QString> BookFile::writeToFile(int row)
         return QStringLiteral("the book file has been removed or moved");
     if (std::pair{quint64(now.st_dev), quint64(now.st_ino)} != openedIdentity)
         return QStringLiteral("the book file has been replaced by another file");
+    // A file made read-only while the program runs is still open for writing here; the
+    // reader's wish holds all the same.
+    if (::access(QFile::encodeName(filePath).constData(), W_OK) != 0)
+        return QStringLiteral("the book file is read-only");
 
     const auto fail = [this](int code) {
         sqlite3_exec(db, "ROLLBACK", nullptr, nullptr, nullptr);

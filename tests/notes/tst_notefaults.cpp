@@ -72,6 +72,7 @@ void tst_notefaults::faultKeepsTheNoteAndSaysWhy_data()
     QTest::addColumn<bool>("passes");
     QTest::newRow("full disk") << "the disk is full" << true;
     QTest::newRow("read-only folder") << "the folder of the book file is read-only" << true;
+    QTest::newRow("read-only book") << "the book file is read-only" << true;
     QTest::newRow("book removed") << "the book file has been removed or moved" << false;
     QTest::newRow("book replaced") << "the book file has been replaced by another file" << false;
 }
@@ -85,13 +86,13 @@ void tst_notefaults::faultKeepsTheNoteAndSaysWhy()
     QFETCH(bool, passes);
     const QString book = running->book;
     const QString tag = QTest::currentDataTag();
-    std::unique_ptr<test::ReadOnlyFile> readOnlyFolder;
+    std::unique_ptr<test::ReadOnlyFile> readOnly;
     if (tag == "full disk") {
         diskFull = true;
-    } else if (tag == "read-only folder") {
-        readOnlyFolder = std::make_unique<test::ReadOnlyFile>(QFileInfo(book).absolutePath());
-        if (!readOnlyFolder->ok())
-            QSKIP("this file system cannot make a folder read-only");
+    } else if (tag.startsWith("read-only")) {
+        readOnly = std::make_unique<test::ReadOnlyFile>(tag == "read-only book" ? book : QFileInfo(book).absolutePath());
+        if (!readOnly->ok())
+            QSKIP("this file system cannot make a file or folder read-only");
     } else {
         QVERIFY(QFile::remove(book));
         if (tag == "book replaced")
@@ -108,7 +109,7 @@ void tst_notefaults::faultKeepsTheNoteAndSaysWhy()
     QCOMPARE(window()->txtNote->toPlainText(), QStringLiteral("Kept"));
 
     diskFull = false;
-    readOnlyFolder.reset();
+    readOnly.reset();
     QVERIFY(window()->close());
     if (passes) {
         QCOMPARE(messages().shown.size(), size_t(1));

@@ -184,8 +184,7 @@ void tst_recordstore::lookUpsFindWhatScansFind()
 
 void tst_recordstore::askingBeforeTheBookIsReadyGivesTheSameAnswer()
 {
-    // The body text is made ready for finding while the book opens: a find or a query asked for
-    // at once waits for it.
+    // A find or a query asked for as soon as the book is open answers as it does later.
     const auto answers = [](RecordStore &opened) {
         QList<int> ids;
         opened.setRecordSource(QStringLiteral("select * from tblMain where body like '*mercy*' OR body like '*Jonah*'"));
