@@ -108,6 +108,17 @@ constexpr int FirstRowsAtOpening = 16;
 // little to be worth putting off.
 constexpr qint64 LargestBookReadAtOpening = 1 << 20;
 
+// The blocks of rows that the body's three-byte hashes are kept for, and the bits of each.
+constexpr size_t RowsPerBlock = 64;
+constexpr size_t TrigramBits = 8192;
+constexpr size_t TrigramWords = TrigramBits / 64;
+
+size_t trigramHash(const char *bytes)
+{
+    const auto byte = [bytes](int i) { return uint32_t(static_cast<unsigned char>(bytes[i])); };
+    return size_t(((byte(0) << 16) | (byte(1) << 8) | byte(2)) * 2654435761u >> 19) % TrigramBits;
+}
+
 constexpr const char *SelectSections = "SELECT ID, page, roman, body, note FROM tblMain ORDER BY ID";
 
 std::map<QString, std::weak_ptr<BookFile>> &openFiles()
@@ -338,6 +349,13 @@ void BookFile::Rows::appendBody(std::optional<std::string_view> body)
     } else {
         appendFoldedFromUtf8(*body, folded);
         bodyAsWritten.emplace(int(id.size()) - 1, *body);
+    }
+    const size_t block = (id.size() - 1) / RowsPerBlock;
+    bodyTrigrams.resize((block + 1) * TrigramWords);
+    uint64_t *bits = bodyTrigrams.data() + block * TrigramWords;
+    for (size_t i = at; i + 3 <= folded.size(); ++i) {
+        const size_t hash = trigramHash(folded.data() + i);
+        bits[hash / 64] |= uint64_t(1) << (hash % 64);
     }
     folded += '\0';
     foldedBody.start.push_back(folded.size());
@@ -583,23 +601,61 @@ int BookFile::nextLikeRow(const Condition &condition, int from) const
 {
     const TextColumn &column = folded(condition.field);
     const LikePattern &pattern = condition.pattern;
-    const std::string &literal = pattern.requiredLiteral();
-    const char *base = column.text.data();
-    const size_t end = column.start.back();
-    size_t offset = column.start[size_t(from)];
-    while (offset < end) {
-        const void *hit = memmem(base + offset, end - offset, literal.data(), literal.size());
-        if (!hit)
-            return -1;
-        const size_t row = size_t(std::upper_bound(column.start.begin(), column.start.end(),
-                                                   size_t(static_cast<const char *>(hit) - base))
-                                  - column.start.begin()) - 1;
+    const size_t count = column.isNull.size();
+    for (size_t row = size_t(from); (row = nextRowHolding(column, condition.field, pattern.requiredLiteral(), row, count)) < count;
+         ++row) {
         const std::string_view text = column.at(row);
         if (pattern.isPlainContains() || pattern.matches(text.data(), text.size()))
             return int(row);
-        offset = column.start[row + 1];
     }
     return -1;
+}
+
+size_t BookFile::nextRowHolding(const TextColumn &column, Field field, std::string_view literal, size_t row,
+                                size_t end) const
+{
+    // Only the body has its blocks' hashes, and only a literal of three bytes or more that lies
+    // within one row can be looked for in them.
+    const bool byBlocks = field == Field::Body && literal.size() >= 3 && literal.find('\0') == std::string_view::npos;
+    const char *base = column.text.data();
+    size_t offset = column.start[row];
+    while (row < end) {
+        size_t stretchEnd = end;
+        if (byBlocks) {
+            const size_t block = row / RowsPerBlock;
+            stretchEnd = std::min(end, (block + 1) * RowsPerBlock);
+            if (!bodyBlockMayHold(block, literal)) {
+                row = stretchEnd;
+                offset = column.start[row];
+                continue;
+            }
+        }
+        const size_t to = column.start[stretchEnd];
+        const void *hit = offset < to ? memmem(base + offset, to - offset, literal.data(), literal.size()) : nullptr;
+        if (!hit) {
+            row = stretchEnd;
+            offset = column.start[row];
+            continue;
+        }
+        const auto at = size_t(static_cast<const char *>(hit) - base);
+        row = size_t(std::upper_bound(column.start.begin() + ptrdiff_t(row), column.start.begin() + ptrdiff_t(stretchEnd) + 1, at)
+                     - column.start.begin()) - 1;
+        if (at + literal.size() < column.start[row + 1])
+            return row;
+        offset = at + 1; // a literal holding a NUL ran over the row's end into the separator
+    }
+    return end;
+}
+
+bool BookFile::bodyBlockMayHold(size_t block, std::string_view literal) const
+{
+    const uint64_t *bits = sections.bodyTrigrams.data() + block * TrigramWords;
+    for (size_t i = 0; i + 3 <= literal.size(); ++i) {
+        const size_t hash = trigramHash(literal.data() + i);
+        if (!(bits[hash / 64] >> (hash % 64) & 1))
+            return false;
+    }
+    return true;
 }
 
 void BookFile::evaluateCompare(const Condition &condition, const std::vector<int> &rows, std::vector<Truth> &out) const
@@ -676,33 +732,18 @@ void BookFile::evaluateLike(const Condition &condition, const std::vector<int> &
         }
         return;
     }
-    size_t from = column.start[first];
-    const size_t to = column.start[last + 1];
     size_t next = 0; // the first of the given rows not yet passed
-    while (from < to) {
-        const void *hit = memmem(base + from, to - from, literal.data(), literal.size());
-        if (!hit)
+    while (next < rows.size()) {
+        const size_t row = nextRowHolding(column, condition.field, literal, size_t(rows[next]), last + 1);
+        if (row > last)
             break;
-        const size_t offset = size_t(static_cast<const char *>(hit) - base);
-        const size_t row = size_t(std::upper_bound(column.start.begin() + first, column.start.begin() + last + 2, offset)
-                                  - column.start.begin()) - 1;
         while (next < rows.size() && size_t(rows[next]) < row)
             ++next;
-        if (next == rows.size())
-            break;
-        if (size_t(rows[next]) == row) {
-            // A literal holding a NUL can run over the row's end into the separator.
-            if (offset + literal.size() >= column.start[row + 1]) {
-                from = offset + 1;
-                continue;
-            }
+        if (next < rows.size() && size_t(rows[next]) == row) {
             if (holdsMatch(row))
                 out[next] = Truth::True;
             ++next;
         }
-        if (next == rows.size())
-            break;
-        from = column.start[size_t(rows[next])];
     }
 }
 

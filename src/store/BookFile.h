@@ -112,6 +112,9 @@ private:
         std::vector<std::optional<int>> page;
         TextColumn roman, foldedBody;
         std::vector<uint64_t> bodyCapitals; // a bit for each byte of foldedBody.text
+        // For each block of rows, a bit for each hash of three bytes that a body in it holds,
+        // so that a search for a word can pass over the blocks that cannot hold it.
+        std::vector<uint64_t> bodyTrigrams;
         std::map<int, std::string> bodyAsWritten;
         std::map<int, QString> note;
         void appendBody(std::optional<std::string_view> body);
@@ -132,6 +135,10 @@ private:
     void buildIndex(const TextColumn &column, TextIndex &index) const;
     std::vector<int> rowsWithText(Field field, std::string_view text) const;
     int nextLikeRow(const Condition &condition, int from) const;
+    // The first row from `row` on, before `end`, whose text holds the literal; `end` for none.
+    size_t nextRowHolding(const TextColumn &column, Field field, std::string_view literal, size_t row,
+                          size_t end) const;
+    bool bodyBlockMayHold(size_t block, std::string_view literal) const;
     TextColumn fold(Field field) const;
     void evaluateCompare(const Condition &condition, const std::vector<int> &rows, std::vector<Truth> &out) const;
     void evaluateLike(const Condition &condition, const std::vector<int> &rows, std::vector<Truth> &out) const;

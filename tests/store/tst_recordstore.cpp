@@ -215,7 +215,8 @@ void tst_recordstore::largeBookIsReadWholeWhenFirstNeeded()
     const QString path = test::buildLargeBook(folder.filePath(QStringLiteral("large.mdb")));
     const auto answers = [](RecordStore &opened) {
         QList<int> ids;
-        for (const char *criterion : {"body like '*mercy*'", "ID = 2000", "page = 64", "roman = 'amos'"}) {
+        for (const char *criterion :
+             {"body like '*mercy*'", "body like '*syzygy*'", "ID = 2000", "page = 64", "roman = 'amos'"}) {
             for (opened.findFirst(criterion); !opened.noMatch(); opened.findNext(criterion))
                 ids << currentID(opened);
             ids << -1;
@@ -263,7 +264,7 @@ void tst_recordstore::largeBookIsReadWholeWhenFirstNeeded()
     QList<int> expected;
     for (int id = 97; id <= test::LargeBookSections; id += 97)
         expected << id;
-    expected << -1 << 2000 << -1;
+    expected << -1 << -1 << 2000 << -1;
     for (int id = 2332; id <= 2368; ++id)
         expected << id;
     expected << -1 << 401 << -1 << 2037 << 2134 << 2231 << 2328 << 4;
