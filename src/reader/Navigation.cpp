@@ -43,8 +43,13 @@ QString textCriterion(const QString &field, const QString &value)
 
 QString headerLine(const QVariant &page, const QString &body)
 {
-    return QStringLiteral(" Page: ") + page.toString() + QStringLiteral("  ") + body.trimmed().left(HeaderTextLength)
-           + QStringLiteral("...");
+    // Built in one string: the index makes hundreds of these at a time.
+    const QString pageText = page.toString();
+    const QStringView start = QStringView(body).trimmed().left(HeaderTextLength);
+    QString line;
+    line.reserve(7 + pageText.size() + 2 + start.size() + 3);
+    line.append(u" Page: ").append(pageText).append(u"  ").append(start).append(u"...");
+    return line;
 }
 
 } // namespace quill

@@ -6,6 +6,7 @@
 
 #include <QFileInfo>
 #include <algorithm>
+#include <bit>
 #include <cmath>
 #include <cstring>
 #include <limits>
@@ -369,13 +370,22 @@ std::optional<QString> BookFile::bodyOf(size_t row) const
         return std::nullopt;
     if (const auto found = sections.bodyAsWritten.find(int(row)); found != sections.bodyAsWritten.end())
         return QString::fromUtf8(found->second.data(), qsizetype(found->second.size()));
+    // The text is ASCII; its capitals are few, and found a word of bits at a time.
     const size_t at = folded.start[row];
     const std::string_view text = folded.at(row);
-    QString body(qsizetype(text.size()), Qt::Uninitialized);
+    QString body = QString::fromLatin1(text.data(), qsizetype(text.size()));
     QChar *out = body.data();
-    for (size_t i = 0; i < text.size(); ++i) {
-        const bool capital = (sections.bodyCapitals[(at + i) / 64] >> ((at + i) % 64)) & 1;
-        out[i] = QChar(char16_t(capital ? text[i] - ('a' - 'A') : text[i]));
+    for (size_t i = 0; i < text.size();) {
+        const size_t bit = at + i;
+        const uint64_t word = sections.bodyCapitals[bit / 64] >> (bit % 64);
+        if (word == 0) {
+            i += 64 - bit % 64;
+            continue;
+        }
+        i += size_t(std::countr_zero(word));
+        if (i < text.size())
+            out[i] = QChar(char16_t(text[i] - ('a' - 'A')));
+        ++i;
     }
     return body;
 }
