@@ -99,6 +99,13 @@ int main(int argc, char *argv[])
         store.setRecordSource(QStringLiteral("tblMain"));
         store.refresh();
     }, 11);
+    const double wholeMs = medianMs([&] {
+        RecordStore store;
+        store.setDatabaseName(book);
+        store.setRecordSource(QStringLiteral("tblMain"));
+        store.refresh();
+        store.readWholeBook();
+    }, 11);
 
     RecordStore store;
     store.setDatabaseName(book);
@@ -159,6 +166,7 @@ int main(int argc, char *argv[])
     out << QString::asprintf("%-58s %9.3f ms\n", "SetupScreen listing 500 headers", headersMs);
     out << QString::asprintf("%-58s %9.3f ms\n", "  the same 500 lines put into the list", listMs);
     out << QString::asprintf("%-58s %9.1f x\n", "  SetupScreen / the list alone", headersMs / listMs);
-    out << QString::asprintf("%-58s %9.3f ms\n", "Opening the file (open, read, first refresh)", openMs);
+    out << QString::asprintf("%-58s %9.3f ms\n", "Opening the file (open, first sections, first refresh)", openMs);
+    out << QString::asprintf("%-58s %9.3f ms\n", "Opening the file and reading the whole book", wholeMs);
     return 0;
 }
