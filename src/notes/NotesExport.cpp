@@ -13,17 +13,21 @@ namespace quill {
 QString notesExportText(const BookFile &book)
 {
     QString text;
-    for (int row = 0; row < book.rowCount(); ++row) {
-        const Section section = book.section(row);
+    const int rows = book.rowCount();
+    for (int row = 0; row < rows; ++row) {
+        // Only the note is read for every section: most have none.
+        const QVariant note = book.value(row, Field::Note);
         // A single character is what an emptied note leaves behind, not a note.
-        if (!section.note || section.note->size() <= 1)
+        if (note.isNull() || note.toString().size() <= 1)
             continue;
         QStringList heading;
-        if (section.roman && !section.roman->isEmpty())
-            heading << *section.roman;
-        if (section.page)
-            heading << QStringLiteral("p.") + QString::number(*section.page);
-        text += heading.join(QStringLiteral("  ")) + u'\n' + boxText(*section.note) + QStringLiteral("\n\n");
+        const QString roman = book.value(row, Field::Roman).toString();
+        if (!roman.isEmpty())
+            heading << roman;
+        const QVariant page = book.value(row, Field::Page);
+        if (!page.isNull())
+            heading << QStringLiteral("p.") + QString::number(page.toInt());
+        text += heading.join(QStringLiteral("  ")) + u'\n' + boxText(note.toString()) + QStringLiteral("\n\n");
     }
     return text;
 }
