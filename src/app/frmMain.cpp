@@ -1,5 +1,6 @@
 #include "frmMain.h"
 
+#include "ConversionProcess.h"
 #include "Settings.h"
 #include "frmAbout.h"
 #include "frmSplash.h"
@@ -399,7 +400,7 @@ bool frmMain::offerConversion(const QString &path)
     std::optional<QString> problem;
     {
         BusyPointer busy;
-        problem = convertAccessBook(path, path);
+        problem = convertInChildProcess(path, path, bookBuilderPath(), conversionTimeLimit(book.size()));
     }
     if (problem) {
         showMessage(*problem + QStringLiteral("\r\n\r\nThe book was not converted, and its file is as it was."),

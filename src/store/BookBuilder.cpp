@@ -1,16 +1,27 @@
 #include "BookBuilder.h"
 
+#include "AccessConversion.h"
 #include "BookFile.h"
 
+#include <QCoreApplication>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QHash>
+#include <QRegularExpression>
 #include <QSet>
 #include <QStringDecoder>
 #include <QStringList>
 #include <QTemporaryFile>
+#include <cerrno>
+#include <csignal>
 #include <cstdio>
+#include <cstring>
+#include <fcntl.h>
+#include <limits>
 #include <sqlite3.h>
+#include <sys/stat.h>
+#include <unistd.h>
 #include <vector>
 
 namespace quill {
@@ -20,6 +31,8 @@ namespace {
 constexpr int DivisionCount = 12;
 constexpr int LastPage = 65;
 constexpr int LargestID = 32767;
+// How long reading the notes of a book waits for a program that is writing one of them.
+constexpr int NotesBusyTimeoutMs = 5000;
 
 // The lines of a UTF-8 text file without their line ends, or the reason it cannot be read.
 std::optional<QString> readLines(const QString &path, QStringList &lines)
@@ -171,50 +184,204 @@ std::optional<QString> writeDatabase(const QString &path, const std::vector<Sect
     return std::nullopt;
 }
 
+// The permissions of the file that a new book takes, or those that a new file gets.
+mode_t permissionsFrom(const QString &path)
+{
+    struct stat info {};
+    if (!path.isEmpty() && ::stat(QFile::encodeName(path).constData(), &info) == 0)
+        return info.st_mode & 0777;
+    const mode_t mask = ::umask(0);
+    ::umask(mask);
+    return 0666 & ~mask;
+}
+
+QString leftOverNotesName(const QString &bookPath, int number)
+{
+    return number == 1 ? bookPath + QStringLiteral(".left-over-notes.txt")
+                       : QStringLiteral("%1.left-over-notes.%2.txt").arg(bookPath).arg(number);
+}
+
+bool writeWhole(int descriptor, const QByteArray &bytes)
+{
+    for (qsizetype written = 0; written < bytes.size();) {
+        const ssize_t now = ::write(descriptor, bytes.constData() + written, size_t(bytes.size() - written));
+        if (now < 0 && errno == EINTR)
+            continue;
+        if (now == 0)
+            errno = ENOSPC;
+        if (now <= 0)
+            return false;
+        written += now;
+    }
+    return ::fsync(descriptor) == 0;
+}
+
 } // namespace
+
+std::optional<QString> readBookSource(const QString &sectionsPath, const QString &titlesPath,
+                                      std::vector<Section> &sections, QStringList &titles)
+{
+    if (auto problem = readSections(sectionsPath, sections))
+        return problem;
+    return readTitles(titlesPath, sections, titles);
+}
 
 std::optional<QString> buildBook(const QString &sectionsPath, const QString &titlesPath, const QString &outputPath)
 {
     std::vector<Section> sections;
     QStringList titles;
-    if (auto problem = readSections(sectionsPath, sections))
-        return problem;
-    if (auto problem = readTitles(titlesPath, sections, titles))
+    if (auto problem = readBookSource(sectionsPath, titlesPath, sections, titles))
         return problem;
     return writeBook(sections, titles, outputPath);
 }
 
-int notesInBook(const QString &path)
+std::optional<QString> readNotes(const QString &path, std::vector<Section> &noted)
 {
+    if (!QFileInfo::exists(path))
+        return std::nullopt;
     sqlite3 *db = nullptr;
-    int count = 0;
-    if (sqlite3_open_v2(QFile::encodeName(path).constData(), &db, SQLITE_OPEN_READONLY, nullptr) == SQLITE_OK) {
-        sqlite3_stmt *statement = nullptr;
-        if (sqlite3_prepare_v2(db, "SELECT count(*) FROM tblMain WHERE note IS NOT NULL AND note <> ''", -1,
-                               &statement, nullptr) == SQLITE_OK
-            && sqlite3_step(statement) == SQLITE_ROW)
-            count = sqlite3_column_int(statement, 0);
+    sqlite3_stmt *statement = nullptr;
+    const auto failure = [&] {
+        const QString why = QStringLiteral("%1: cannot be read as a book: %2").arg(path, QString::fromUtf8(sqlite3_errmsg(db)));
         sqlite3_finalize(statement);
+        sqlite3_close(db);
+        return why;
+    };
+    if (sqlite3_open_v2(QFile::encodeName(path).constData(), &db, SQLITE_OPEN_READONLY, nullptr) != SQLITE_OK)
+        return failure();
+    sqlite3_busy_timeout(db, NotesBusyTimeoutMs);
+    if (sqlite3_prepare_v2(db, "SELECT ID, page, roman, note FROM tblMain WHERE note IS NOT NULL AND note <> '' ORDER BY ID",
+                           -1, &statement, nullptr) != SQLITE_OK)
+        return failure();
+    const auto text = [&statement](int column) -> std::optional<QString> {
+        if (sqlite3_column_type(statement, column) == SQLITE_NULL)
+            return std::nullopt;
+        return QString::fromUtf8(reinterpret_cast<const char *>(sqlite3_column_text(statement, column)),
+                                 sqlite3_column_bytes(statement, column));
+    };
+    int step = SQLITE_ROW;
+    while ((step = sqlite3_step(statement)) == SQLITE_ROW) {
+        noted.push_back({sqlite3_column_int(statement, 0),
+                         sqlite3_column_type(statement, 1) == SQLITE_NULL ? std::nullopt
+                                                                          : std::optional(sqlite3_column_int(statement, 1)),
+                         text(2), std::nullopt, text(3)});
     }
+    if (step != SQLITE_DONE)
+        return failure();
+    sqlite3_finalize(statement);
     sqlite3_close(db);
-    return count;
+    return std::nullopt;
+}
+
+std::vector<Section> carryNotes(std::vector<Section> &sections, const std::vector<Section> &noted)
+{
+    QHash<int, size_t> rowOfID;
+    for (size_t row = 0; row < sections.size(); ++row)
+        rowOfID.insert(sections[row].ID, row);
+    std::vector<Section> leftOver;
+    for (const Section &from : noted) {
+        const auto row = rowOfID.constFind(from.ID);
+        if (row == rowOfID.constEnd())
+            leftOver.push_back(from);
+        else
+            sections[*row].note = from.note;
+    }
+    return leftOver;
+}
+
+std::optional<QString> writeLeftOverNotes(const std::vector<Section> &notes, const QString &fromPath,
+                                          const QString &bookPath, QString &writtenPath)
+{
+    // Each note's length stands in its heading, so that no line of a note can pass for a heading.
+    QString text = QStringLiteral("Notes of %1 whose sections are not in %2, each under the ID, label and page "
+                                  "its section had, and its length in characters.\n\n")
+                       .arg(fromPath, bookPath);
+    for (const Section &section : notes) {
+        const QString note = section.note.value_or(QString());
+        QStringList heading{QStringLiteral("Section %1").arg(section.ID)};
+        if (section.roman && !section.roman->isEmpty())
+            heading << *section.roman;
+        if (section.page)
+            heading << QStringLiteral("p.%1").arg(*section.page);
+        const qsizetype characters = note.toUcs4().size();
+        heading << (characters == 1 ? QStringLiteral("1 character") : QStringLiteral("%1 characters").arg(characters));
+        text += heading.join(QStringLiteral("  ")) + u'\n' + note + QStringLiteral("\n\n");
+    }
+    text.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
+    text.replace(u'\n', QStringLiteral("\r\n"));
+    const QByteArray bytes = "\xEF\xBB\xBF" + text.toUtf8();
+
+    for (int number = 1;; ++number) {
+        const QString candidate = leftOverNotesName(bookPath, number);
+        const QByteArray name = QFile::encodeName(candidate);
+        const int descriptor = ::open(name.constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+        if (descriptor < 0 && errno == EEXIST)
+            continue;
+        if (descriptor < 0)
+            return QStringLiteral("%1: cannot be written: %2").arg(candidate, QString::fromLocal8Bit(std::strerror(errno)));
+        const bool written = writeWhole(descriptor, bytes);
+        const int writeError = errno;
+        if (::close(descriptor) != 0 || !written) {
+            ::unlink(name.constData());
+            return QStringLiteral("%1: cannot be written: %2")
+                .arg(candidate, QString::fromLocal8Bit(std::strerror(written ? errno : writeError)));
+        }
+        writtenPath = candidate;
+        return std::nullopt;
+    }
 }
 
 std::optional<QString> writeBook(const std::vector<Section> &sections, const QStringList &titles,
-                                 const QString &outputPath)
+                                 const QString &outputPath, const BookWriting &writing)
 {
-    // Build beside the target and rename at the end, so a failure never leaves half a book.
+    // Build beside the target and rename at the end, so a failure never leaves half a book. The
+    // temporary name carries the process ID, so that a later run can tell one left by a run that
+    // was stopped from one that is being written.
     const QFileInfo target(outputPath);
-    QTemporaryFile temporary(target.absolutePath() + QStringLiteral("/.kzrn-build-XXXXXX"));
+    removeStaleBuildFiles(target.absolutePath());
+    QTemporaryFile temporary(
+        QStringLiteral("%1/.kzrn-build-%2-XXXXXX").arg(target.absolutePath()).arg(QCoreApplication::applicationPid()));
     if (!temporary.open())
         return QStringLiteral("%1: cannot be written: %2").arg(outputPath, temporary.errorString());
     temporary.close();
+    const QByteArray temporaryName = QFile::encodeName(temporary.fileName());
     if (auto problem = writeDatabase(temporary.fileName(), sections, titles))
         return QStringLiteral("%1: %2").arg(outputPath, *problem);
-    if (std::rename(QFile::encodeName(temporary.fileName()).constData(), QFile::encodeName(outputPath).constData()) != 0)
+    const mode_t permissions = permissionsFrom(writing.permissionsFrom.isEmpty() ? outputPath : writing.permissionsFrom);
+    if (::chmod(temporaryName.constData(), permissions) != 0)
+        return QStringLiteral("%1: cannot be given its permissions: %2")
+            .arg(outputPath, QString::fromLocal8Bit(std::strerror(errno)));
+    QString keptPath;
+    if (writing.keepReplaced) {
+        if (auto problem = keepOriginal(outputPath, keptPath))
+            return QStringLiteral("%1: %2").arg(outputPath, *problem);
+    }
+    if (std::rename(temporaryName.constData(), QFile::encodeName(outputPath).constData()) != 0) {
+        if (!keptPath.isEmpty())
+            QFile::remove(keptPath);
         return QStringLiteral("%1: cannot be replaced").arg(outputPath);
+    }
     temporary.setAutoRemove(false);
     return std::nullopt;
+}
+
+void removeStaleBuildFiles(const QString &folder)
+{
+    static const QRegularExpression temporaryName(QStringLiteral("^\\.kzrn-build-(\\d+)-"));
+    const QStringList names = QDir(folder).entryList({QStringLiteral(".kzrn-build-*")},
+                                                     QDir::Files | QDir::Hidden | QDir::System);
+    for (const QString &name : names) {
+        const QRegularExpressionMatch match = temporaryName.match(name);
+        bool isNumber = false;
+        const qlonglong writer = match.captured(1).toLongLong(&isNumber);
+        if (!match.hasMatch() || !isNumber || writer <= 0 || writer > std::numeric_limits<pid_t>::max())
+            continue;
+        // Only a process that is gone for certain: one that runs, or that is not ours to ask
+        // about, may still be writing.
+        if (::kill(pid_t(writer), 0) == 0 || errno != ESRCH)
+            continue;
+        QFile::remove(folder + u'/' + name);
+    }
 }
 
 } // namespace quill

@@ -1,10 +1,13 @@
 #include "TestSupport.h"
 #include "store/BookBuilder.h"
+#include "store/BookFile.h"
 #include "store/RecordStore.h"
 
 #include <QFile>
 #include <QProcess>
 #include <QTest>
+#include <sys/stat.h>
+#include <unistd.h>
 
 using namespace quill;
 
@@ -17,9 +20,14 @@ private slots:
     void refusesBadSources();
     void keepsAnExistingBookWhenTheSourceIsBad();
     void toolReplacesABookWithNotesOnlyWhenForced();
+    void newEditionCarriesEveryNote();
+    void newBookTakesThePermissionsOfWhatItReplaces();
+    void staleTemporaryFilesAreRemoved();
 
 private:
     QString write(const QString &name, const QByteArray &content);
+    static int notesIn(const QString &book);
+    static void writeNotes(const QString &book, const std::map<int, QString> &notes);
     QTemporaryDir folder;
 };
 
@@ -32,6 +40,38 @@ QString tst_bookbuilder::write(const QString &name, const QByteArray &content)
     file.write(content);
     return path;
 }
+
+int tst_bookbuilder::notesIn(const QString &book)
+{
+    std::vector<Section> noted;
+    if (const auto problem = readNotes(book, noted))
+        qFatal("%s", qPrintable(*problem));
+    return int(noted.size());
+}
+
+void tst_bookbuilder::writeNotes(const QString &book, const std::map<int, QString> &notes)
+{
+    RecordStore store;
+    store.setDatabaseName(book);
+    store.setRecordSource(QStringLiteral("tblMain"));
+    store.refresh();
+    for (const auto &[id, note] : notes) {
+        store.findFirst(QStringLiteral("ID = %1").arg(id));
+        if (store.writeNote(note))
+            qFatal("note %d not written", id);
+    }
+}
+
+namespace {
+
+mode_t permissionsOf(const QString &path)
+{
+    struct stat info {};
+    ::stat(QFile::encodeName(path).constData(), &info);
+    return info.st_mode & 0777;
+}
+
+} // namespace
 
 void tst_bookbuilder::buildsTheSampleFixture()
 {
@@ -132,13 +172,93 @@ void tst_bookbuilder::toolReplacesABookWithNotesOnlyWhenForced()
     tool.start(QStringLiteral(KZRN_BUILD), source);
     QVERIFY(tool.waitForFinished());
     QCOMPARE(tool.exitCode(), 1);
-    QVERIFY(QString::fromUtf8(tool.readAllStandardError()).contains("holds 2 notes that replacing it would drop"));
-    QCOMPARE(notesInBook(output), 2);
+    QCOMPARE(QString::fromUtf8(tool.readAllStandardError()),
+             QStringLiteral("kzrn-build: %1 holds 2 notes that replacing it would drop; it is left as it is. Use "
+                            "--notes-from %1 to carry them into the new book, or --force to replace it anyway.\n")
+                 .arg(output));
+    QCOMPARE(notesIn(output), 2);
 
     tool.start(QStringLiteral(KZRN_BUILD), QStringList{"--force"} + source);
     QVERIFY(tool.waitForFinished());
     QCOMPARE(tool.exitCode(), 0);
-    QCOMPARE(notesInBook(output), 0);
+    QCOMPARE(notesIn(output), 0);
+}
+
+// A new edition of the book, made from its source in place of the old one: every note whose
+// section it keeps is carried across by ID, and the others are kept in a text file beside it.
+void tst_bookbuilder::newEditionCarriesEveryNote()
+{
+    const QString book = folder.filePath(QStringLiteral("edition.mdb"));
+    QVERIFY(!buildBook(test::fixturePath("small.tsv"), test::fixturePath("small-divisions.txt"), book));
+    const QString headingLike = QStringLiteral("Section 28  26:1  p.13  9 characters\nnot mine");
+    writeNotes(book, {{1, QStringLiteral("first")}, {29, headingLike}, {30, QStringLiteral("ἐν ἀρχῇ — Мир")}});
+    QFile source(test::fixturePath("small.tsv"));
+    QVERIFY(source.open(QIODevice::ReadOnly));
+    QByteArray edition = source.readAll();
+    edition.truncate(edition.indexOf("29\t14\t"));
+    edition += "31\t14\t\tA section of the new edition.\n";
+    const QString readersOwn = write(QStringLiteral("edition.mdb.left-over-notes.txt"), "a file of the reader's own");
+
+    QProcess tool;
+    tool.start(QStringLiteral(KZRN_BUILD), {write("edition.tsv", edition), test::fixturePath("small-divisions.txt"),
+                                            book, "--notes-from", book});
+    QVERIFY(tool.waitForFinished());
+    QVERIFY2(tool.exitCode() == 0, tool.readAllStandardError().constData());
+    const QString leftOver = book + ".left-over-notes.2.txt";
+    QCOMPARE(QString::fromUtf8(tool.readAllStandardOutput()),
+             QStringLiteral("kzrn-build: 1 note of %1 carried into %1.\n"
+                            "kzrn-build: 2 notes whose sections are not in the new book kept in %2.\n")
+                 .arg(book, leftOver));
+    QCOMPARE(test::noteInFile(book, 1), QStringLiteral("first"));
+    QCOMPARE(test::noteInFile(book, 31), QStringLiteral("<null>"));
+    QCOMPARE(test::noteInFile(book, 29), QStringLiteral("<no row>"));
+
+    QFile kept(leftOver);
+    QVERIFY(kept.open(QIODevice::ReadOnly));
+    const QByteArray keptText = kept.readAll();
+    QVERIFY(keptText.startsWith("\xEF\xBB\xBF")); // UTF-8, as a text editor knows it by
+    QCOMPARE(QString::fromUtf8(keptText.mid(3)),
+             QStringLiteral("Notes of %1 whose sections are not in %1, each under the ID, label and page its "
+                            "section had, and its length in characters.\r\n\r\n"
+                            "Section 29  28:1  p.14  45 characters\r\nSection 28  26:1  p.13  9 characters\r\n"
+                            "not mine\r\n\r\n"
+                            "Section 30  29:1  p.14  13 characters\r\nἐν ἀρχῇ — Мир\r\n\r\n")
+                 .arg(book));
+    QFile own(readersOwn);
+    QVERIFY(own.open(QIODevice::ReadOnly));
+    QCOMPARE(own.readAll(), QByteArray("a file of the reader's own"));
+}
+
+void tst_bookbuilder::newBookTakesThePermissionsOfWhatItReplaces()
+{
+    const QString book = folder.filePath(QStringLiteral("permissions.mdb"));
+    QVERIFY(!buildBook(test::fixturePath("small.tsv"), test::fixturePath("small-divisions.txt"), book));
+    const mode_t mask = ::umask(0);
+    ::umask(mask);
+    QCOMPARE(permissionsOf(book), mode_t(0666 & ~mask));
+    QCOMPARE(::chmod(QFile::encodeName(book).constData(), 0640), 0);
+    QVERIFY(!buildBook(test::fixturePath("small.tsv"), test::fixturePath("small-divisions.txt"), book));
+    QCOMPARE(permissionsOf(book), mode_t(0640));
+}
+
+// A run that was stopped part way leaves its temporary files; the next run in the folder
+// removes them, but not those of a run that is still writing.
+void tst_bookbuilder::staleTemporaryFilesAreRemoved()
+{
+    QProcess gone;
+    gone.start(QStringLiteral("true"));
+    QVERIFY(gone.waitForStarted());
+    const qint64 stopped = gone.processId();
+    QVERIFY(gone.waitForFinished());
+    const QString stale = QStringLiteral(".kzrn-build-%1-Ab12Cd").arg(stopped);
+    write(stale, "half a book");
+    write(stale + "-journal", "its journal");
+    const QString underWay = QStringLiteral(".kzrn-build-%1-Xy34Zw").arg(QCoreApplication::applicationPid());
+    write(underWay, "a book being written");
+    QVERIFY(!buildBook(test::fixturePath("small.tsv"), test::fixturePath("small-divisions.txt"),
+                       folder.filePath(QStringLiteral("kzrn.mdb"))));
+    QCOMPARE(QDir(folder.path()).entryList(QDir::Files | QDir::Hidden).filter(".kzrn-build"), QStringList{underWay});
+    QFile::remove(folder.filePath(underWay));
 }
 
 QTEST_GUILESS_MAIN(tst_bookbuilder)

@@ -1,20 +1,28 @@
 #include "TestSupport.h"
+#include "app/ConversionProcess.h"
 #include "app/ProgramState.h"
 #include "app/Settings.h"
 #include "app/frmMain.h"
 #include "platform/RecordNavigator.h"
+#include "store/AccessBook.h"
 #include "store/AccessConversion.h"
 #include "store/BookFile.h"
 #include "store/RecordStore.h"
 
 #include <QComboBox>
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QPlainTextEdit>
 #include <QProcess>
 #include <QTest>
+#include <QTimer>
 #include <QToolButton>
+#include <chrono>
 #include <map>
+#include <sys/resource.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 using namespace quill;
 
@@ -64,6 +72,64 @@ QStringList buildLeftovers(const QString &folder)
     return QDir(folder).entryList(QDir::Files | QDir::Hidden).filter(".kzrn-build");
 }
 
+QStringList filesIn(const QString &folder)
+{
+    return QDir(folder).entryList(QDir::Files | QDir::Hidden | QDir::System);
+}
+
+// Damaged copies of a fixture, as found among the damaged files that the trials convert.
+QByteArray cutShort(const QString &fixture, qsizetype bytes)
+{
+    return contentOf(JetFixtures + u'/' + fixture).chopped(bytes);
+}
+
+QByteArray withBitFlipped(const QString &fixture, qsizetype byte, int bit)
+{
+    QByteArray content = contentOf(JetFixtures + u'/' + fixture);
+    content[byte] = char(content[byte] ^ (1 << bit));
+    return content;
+}
+
+QByteArray withZeros(const QString &fixture, qsizetype start, qsizetype length)
+{
+    return contentOf(JetFixtures + u'/' + fixture).replace(start, length, QByteArray(length, '\0'));
+}
+
+// An ACE book cut short so that the library reading it loops for ever, writing warnings.
+QByteArray endlessBook()
+{
+    return cutShort("legacy-ace.accdb", 115586);
+}
+
+QString writeScript(const QString &path, const QByteArray &commands)
+{
+    writeFile(path, "#!/bin/sh\n" + commands);
+    QFile::setPermissions(path, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+    return path;
+}
+
+mode_t permissionsOf(const QString &path)
+{
+    struct stat info {};
+    ::stat(QFile::encodeName(path).constData(), &info);
+    return info.st_mode & 0777;
+}
+
+struct ToolRun {
+    int exitCode = -1;
+    QString output;
+    QString error;
+};
+
+ToolRun runBuilder(const QStringList &arguments)
+{
+    QProcess tool;
+    tool.start(QStringLiteral(KZRN_BUILD), arguments);
+    tool.waitForFinished();
+    return {tool.exitStatus() == QProcess::NormalExit ? tool.exitCode() : -1,
+            QString::fromUtf8(tool.readAllStandardOutput()), QString::fromUtf8(tool.readAllStandardError())};
+}
+
 } // namespace
 
 class tst_jetimport : public QObject {
@@ -78,7 +144,15 @@ private slots:
     void convertsInPlaceKeepingTheOriginal();
     void refusesWhatIsNotABook_data();
     void refusesWhatIsNotABook();
+    void readsNoMoreMemoryThanTheTextsNeed();
+    void convertedBookTakesTheOriginalsPermissions_data();
+    void convertedBookTakesTheOriginalsPermissions();
     void builderToolConverts();
+    void builderToolKeepsAnAccessBookItWouldReplace();
+    void builderToolCarriesTheNotesOfAnAccessBook();
+    void childThatLoopsIsStopped();
+    void childThatFailsIsReported_data();
+    void childThatFailsIsReported();
     void startUpAsksAndConverts();
     void startUpEndsWhenTheReaderSaysNo();
     void startUpReportsAFailedConversion_data();
@@ -183,6 +257,21 @@ void tst_jetimport::refusesWhatIsNotABook_data()
     // Cut short, as by a copy that did not finish: the rows are there, most memo pages are not.
     QTest::newRow("cut short") << contentOf(JetFixtures + "/legacy-jet4.mdb").left(120000)
                                << "is damaged: the body of section 2 cannot be read whole.";
+    // The last pages of the 5,000-character note are missing; the rest of it reads.
+    for (const char *fixture : {"legacy-jet4.mdb", "legacy-ace.accdb"})
+        QTest::addRow("long note cut, %s", fixture) << cutShort(fixture, 1772)
+                                                    << "is damaged: the note of section 6 cannot be read whole.";
+    // The row of section 11 marked deleted by one bit: the library passes over it.
+    QTest::newRow("a section's row lost") << withBitFlipped("legacy-jet4.mdb", 114723, 6)
+                                          << "is damaged: only 59 of the 60 sections of its table tblMain can be read.";
+    QTest::newRow("cut before its table") << cutShort("legacy-jet4.mdb", 53966)
+                                          << "is damaged: its table tblMain cannot be read.";
+    QTest::newRow("its table's entry gone") << withZeros("legacy-jet4.mdb", 59717, 103)
+                                            << "is damaged: its table tblMain cannot be found.";
+    // Zero bytes in the middle of a text, which the text's own coding cannot hold.
+    QTest::newRow("zeros in a text") << withZeros("legacy-jet4.mdb", 126870, 66)
+                                     << "is damaged: the body of section 27 cannot be read whole.";
+    QTest::newRow("larger than Access allows") << QByteArray() << "could not be read as an Access database: it is larger";
 }
 
 void tst_jetimport::refusesWhatIsNotABook()
@@ -191,13 +280,65 @@ void tst_jetimport::refusesWhatIsNotABook()
     QFETCH(QString, complaint);
     const QString original = home->path() + "/kzrn.mdb";
     writeFile(original, content);
+    if (content.isEmpty()) { // a sound book followed by nothing, up to past 2 GB, taking no room
+        writeFile(original, contentOf(JetFixtures + "/legacy-jet4.mdb"));
+        QVERIFY(QFile(original).resize((qint64(2) << 30) + 4096));
+        content = contentOf(JetFixtures + "/legacy-jet4.mdb").leftJustified(1 << 20, '\0');
+    }
     for (const QString &output : {home->path() + "/new.mdb", original}) {
         const auto problem = convertAccessBook(original, output);
         QVERIFY(problem);
         QVERIFY2(problem->contains(complaint), qPrintable(*problem));
-        QCOMPARE(contentOf(original), content);
+        QFile kept(original);
+        QVERIFY(kept.open(QIODevice::ReadOnly));
+        QCOMPARE(kept.read(content.size()), content);
         QCOMPARE(QDir(home->path()).entryList(QDir::Files | QDir::Hidden), QStringList{"kzrn.mdb"});
     }
+}
+
+// The library once sized a buffer for every text of every row by three times the file's size.
+// A sound book at the start of a large file (the rest reads as zeros and takes no room) now
+// converts in little memory.
+void tst_jetimport::readsNoMoreMemoryThanTheTextsNeed()
+{
+#if defined(__SANITIZE_ADDRESS__)
+    QSKIP("the address sanitizer needs more address space than the limit leaves");
+#else
+    const QString original = copyFixture("legacy-jet4.mdb", home->path() + "/large.mdb");
+    QVERIFY(QFile(original).resize(qint64(1900) << 20));
+    const QString output = home->path() + "/kzrn.mdb";
+    QProcess tool;
+    tool.setChildProcessModifier([] {
+        const rlimit addressSpace{qint64(1) << 30, qint64(1) << 30};
+        ::setrlimit(RLIMIT_AS, &addressSpace);
+    });
+    tool.start(QStringLiteral(KZRN_BUILD), {"--convert", original, output});
+    QVERIFY(tool.waitForFinished());
+    QCOMPARE(tool.exitStatus(), QProcess::NormalExit);
+    QVERIFY2(tool.exitCode() == 0, tool.readAllStandardError().constData());
+    QCOMPARE(BookFile::open(output)->rowCount(), 60);
+#endif
+}
+
+void tst_jetimport::convertedBookTakesTheOriginalsPermissions_data()
+{
+    QTest::addColumn<bool>("inPlace");
+    QTest::addColumn<int>("permissions");
+    QTest::newRow("in place, shared with the group") << true << 0640;
+    QTest::newRow("in place, readable by all") << true << 0644;
+    QTest::newRow("to another file") << false << 0604;
+}
+
+void tst_jetimport::convertedBookTakesTheOriginalsPermissions()
+{
+    QFETCH(bool, inPlace);
+    QFETCH(int, permissions);
+    const QString original = copyFixture("legacy-jet4.mdb", homeBook());
+    QCOMPARE(::chmod(QFile::encodeName(original).constData(), mode_t(permissions)), 0);
+    const QString output = inPlace ? original : home->path() + "/kzrn/new.mdb";
+    QCOMPARE(convertInChildProcess(original, output, bookBuilderPath(), std::chrono::seconds(60)), std::nullopt);
+    QCOMPARE(permissionsOf(output), mode_t(permissions));
+    QCOMPARE(permissionsOf(inPlace ? original + ".jet" : original), mode_t(permissions));
 }
 
 void tst_jetimport::builderToolConverts()
@@ -216,12 +357,114 @@ void tst_jetimport::builderToolConverts()
     QVERIFY(!QFile::exists(home->path() + "/other.mdb"));
 }
 
+void tst_jetimport::builderToolKeepsAnAccessBookItWouldReplace()
+{
+    const QString other = copyFixture("legacy-ace.accdb", home->path() + "/other.accdb");
+    const QStringList convert = {"--convert", JetFixtures + "/legacy-jet4.mdb", other};
+    const ToolRun refused = runBuilder(convert);
+    QCOMPARE(refused.exitCode, 1);
+    QVERIFY2(refused.error.contains(other + " is an Access database, whose notes replacing it would drop; it is left "
+                                            "as it is. Use --force to replace it anyway."),
+             qPrintable(refused.error));
+    QCOMPARE(contentOf(other), contentOf(JetFixtures + "/legacy-ace.accdb"));
+    QCOMPARE(buildLeftovers(home->path()), QStringList());
+
+    const ToolRun forced = runBuilder(QStringList{"--force"} + convert);
+    QCOMPARE(forced.exitCode, 0);
+    QCOMPARE(BookFile::open(other)->rowCount(), 60);
+}
+
+// A new edition of the book from its source, with the notes of an old Access book.
+void tst_jetimport::builderToolCarriesTheNotesOfAnAccessBook()
+{
+    const QString output = home->path() + "/kzrn.mdb";
+    const ToolRun run = runBuilder({test::fixturePath("small.tsv"), test::fixturePath("small-divisions.txt"), output,
+                                    "--notes-from", JetFixtures + "/legacy-jet4.mdb"});
+    QVERIFY2(run.exitCode == 0, qPrintable(run.error));
+    QCOMPARE(run.output, QStringLiteral("kzrn-build: 6 notes of %1 carried into %2.\n")
+                             .arg(JetFixtures + "/legacy-jet4.mdb", output));
+    QCOMPARE(test::noteInFile(output, 4),
+             QStringLiteral("Première note: émouvant.\r\nSecond line — ça va, naïve façade, Ærø, Œuvre"));
+    QCOMPARE(test::noteInFile(output, 6), QStringLiteral("0123456789").repeated(500));
+    QCOMPARE(test::noteInFile(output, 7), QStringLiteral(" "));
+    QCOMPARE(test::noteInFile(output, 10), QStringLiteral("ἐν ἀρχῇ — Мир"));
+    QCOMPARE(test::noteInFile(output, 2), QStringLiteral("<null>"));
+    QCOMPARE(QDir(home->path()).entryList(QDir::Files | QDir::Hidden), QStringList{"kzrn.mdb"});
+}
+
+// A damaged file can make the library loop for ever: the program stops the conversion at the
+// time limit, having kept its windows going, and leaves the original as it was.
+void tst_jetimport::childThatLoopsIsStopped()
+{
+    const QString book = homeBook();
+    writeFile(book, endlessBook());
+    int ticks = 0;
+    QTimer ticking;
+    connect(&ticking, &QTimer::timeout, [&ticks] { ++ticks; });
+    ticking.start(50);
+    QElapsedTimer clock;
+    clock.start();
+    const auto problem = convertInChildProcess(book, book, bookBuilderPath(), std::chrono::seconds(2));
+    QVERIFY(clock.elapsed() < 20000);
+    QVERIFY(problem);
+    QCOMPARE(*problem, QStringLiteral("The conversion of %1 took longer than 2 seconds, as a damaged file can make it "
+                                      "do, and was stopped.")
+                           .arg(book));
+    QVERIFY2(ticks >= 10, qPrintable(QString::number(ticks)));
+    QCOMPARE(contentOf(book), endlessBook());
+    QCOMPARE(filesIn(home->path() + "/kzrn"), QStringList{"kzrn.mdb"});
+}
+
+void tst_jetimport::childThatFailsIsReported_data()
+{
+    QTest::addColumn<QByteArray>("builder");
+    QTest::addColumn<QString>("complaint");
+    // Stopped part way, as the library can stop it: what it began is cleared away.
+    QTest::newRow("killed by a fault")
+        << QByteArray("touch \"$(dirname \"$3\")/.kzrn-build-$$-a1b2c3\" && ln \"$3\" \"$3.jet\"\n"
+                      "echo 'Warning: one' >&2; echo 'Warning: two' >&2; echo 'Warning: three' >&2\n"
+                      "echo 'Warning: four' >&2; kill -SEGV $$\n")
+        << "The conversion of BOOK stopped with a fault, as a damaged file can make it do.\r\n\r\nIt said "
+           "last:\r\nWarning: two\r\nWarning: three\r\nWarning: four";
+    // A flood of warnings before its word: only the end is kept, and its word is what the reader sees.
+    QTest::newRow("refuses after many warnings")
+        << QByteArray("yes 'Warning: mdb_col_to_string called on unsupported data type 0.' | head -n 200000 >&2\n"
+                      "echo \"kzrn-build: The file $2 is damaged: because.\" >&2; exit 1\n")
+        << "The file BOOK is damaged: because.";
+    QTest::newRow("ends in silence") << QByteArray("exit 3\n") << "The conversion of BOOK failed.";
+    QTest::newRow("cannot be started") << QByteArray() << "The converter HOME/none could not be started: ";
+}
+
+void tst_jetimport::childThatFailsIsReported()
+{
+    QFETCH(QByteArray, builder);
+    QFETCH(QString, complaint);
+    const QString book = copyFixture("legacy-jet4.mdb", homeBook());
+    const QString program = builder.isEmpty() ? home->path() + "/none" : writeScript(home->path() + "/builder", builder);
+    const auto problem = convertInChildProcess(book, book, program, std::chrono::seconds(60));
+    QVERIFY(problem);
+    const QString expected = QString(complaint).replace("BOOK", book).replace("HOME", home->path());
+    QVERIFY2(problem->startsWith(expected), qPrintable(*problem));
+    QCOMPARE(contentOf(book), contentOf(JetFixtures + "/legacy-jet4.mdb"));
+    QCOMPARE(filesIn(home->path() + "/kzrn"), QStringList{"kzrn.mdb"});
+}
+
 void tst_jetimport::startUpAsksAndConverts()
 {
     copyFixture("legacy-jet4.mdb", homeBook());
     test::MessageRecorder messages(MessageAnswer::Yes);
+    // The program goes on drawing while the converter runs, under the busy pointer.
+    bool busyWhileConverting = false;
+    QTimer watching;
+    connect(&watching, &QTimer::timeout, [&] {
+        const QCursor *pointer = QGuiApplication::overrideCursor();
+        busyWhileConverting = busyWhileConverting || (pointer && pointer->shape() == Qt::WaitCursor);
+    });
+    watching.start(1);
     auto window = startQuillmere();
+    watching.stop();
     QVERIFY(window);
+    QVERIFY(busyWhileConverting);
     QCOMPARE(messages.shown.size(), size_t(1));
     const MessageRequest &question = messages.shown.front();
     QVERIFY(question.text.contains(QDir::toNativeSeparators(homeBook())));
@@ -262,19 +505,26 @@ void tst_jetimport::startUpEndsWhenTheReaderSaysNo()
 
 void tst_jetimport::startUpReportsAFailedConversion_data()
 {
-    QTest::addColumn<QString>("fixture");
+    QTest::addColumn<QByteArray>("content");
     QTest::addColumn<bool>("readOnlyFolder");
     QTest::addColumn<QString>("complaint");
-    QTest::newRow("not a book") << "other-jet3.mdb" << false << "holds no book";
-    QTest::newRow("folder cannot be written") << "legacy-jet4.mdb" << true << "could not";
+    QTest::newRow("not a book") << contentOf(JetFixtures + "/other-jet3.mdb") << false << "holds no book";
+    QTest::newRow("folder cannot be written") << contentOf(JetFixtures + "/legacy-jet4.mdb") << true << "could not";
+    QTest::newRow("long note cut") << cutShort("legacy-jet4.mdb", 1772) << false
+                                   << "is damaged: the note of section 6 cannot be read whole.";
+    // One bit that makes the library crash while it reads the file's catalog.
+    QTest::newRow("crashes the reader") << withBitFlipped("legacy-ace.accdb", 8247, 5) << false
+                                        << "stopped with a fault, as a damaged file can make it do.";
+    // Stopped at the time limit, which for a small file is ten seconds.
+    QTest::newRow("loops for ever") << endlessBook() << false << "took longer than 10 seconds";
 }
 
 void tst_jetimport::startUpReportsAFailedConversion()
 {
-    QFETCH(QString, fixture);
+    QFETCH(QByteArray, content);
     QFETCH(bool, readOnlyFolder);
     QFETCH(QString, complaint);
-    copyFixture(fixture, homeBook());
+    writeFile(homeBook(), content);
     std::optional<test::ReadOnlyFile> lockedFolder;
     if (readOnlyFolder) {
         lockedFolder.emplace(home->path() + "/kzrn");
@@ -288,7 +538,7 @@ void tst_jetimport::startUpReportsAFailedConversion()
     QVERIFY2(stop.text.contains(complaint), qPrintable(stop.text));
     QVERIFY(stop.text.endsWith("The book was not converted, and its file is as it was."));
     QCOMPARE(stop.icon, MessageIcon::Stop);
-    QCOMPARE(contentOf(homeBook()), contentOf(JetFixtures + u'/' + fixture));
+    QCOMPARE(contentOf(homeBook()), content);
     QCOMPARE(QDir(home->path() + "/kzrn").entryList(QDir::Files | QDir::Hidden), QStringList{"kzrn.mdb"});
     QVERIFY(!QFile::exists(settingsFilePath()));
 }
