@@ -301,8 +301,16 @@ std::optional<QString> readAccessBook(const QString &path, std::vector<Section> 
         if (!sectionID)
             return damaged(QStringLiteral("a section has no ID"));
         Section section{*sectionID, std::nullopt, std::nullopt, std::nullopt, std::nullopt};
+        // A damaged file's IDs and pages are often far out of the book's range.
+        if (section.ID < 1 || section.ID > LargestSectionID)
+            return damaged(QStringLiteral("a section has the ID %1, outside 1 to %2").arg(section.ID).arg(LargestSectionID));
         if (!reader.wholeNumber(*page.column, section.page))
             return damaged(QStringLiteral("the page of section %1 cannot be read").arg(section.ID));
+        if (section.page && (*section.page < 1 || *section.page > LastBookPage))
+            return damaged(QStringLiteral("section %1 is on page %2, outside 1 to %3")
+                               .arg(section.ID)
+                               .arg(*section.page)
+                               .arg(LastBookPage));
         for (const auto &[wanted, text] : {std::pair(&roman, &section.roman), std::pair(&body, &section.body),
                                            std::pair(&note, &section.note)}) {
             if (!reader.text(*wanted->column, *text))

@@ -29,8 +29,6 @@ namespace quill {
 namespace {
 
 constexpr int DivisionCount = 12;
-constexpr int LastPage = 65;
-constexpr int LargestID = 32767;
 // How long reading the notes of a book waits for a program that is writing one of them.
 constexpr int NotesBusyTimeoutMs = 5000;
 
@@ -79,10 +77,10 @@ std::optional<QString> readSections(const QString &path, std::vector<Section> &s
             return fault(lineNumber, QStringLiteral("the ID \"%1\" is not a whole number").arg(columns[0]));
         if (!pageIsNumber)
             return fault(lineNumber, QStringLiteral("the page \"%1\" is not a whole number").arg(columns[1]));
-        if (id < 1 || id > LargestID)
-            return fault(lineNumber, QStringLiteral("the ID %1 is outside 1 to %2").arg(id).arg(LargestID));
-        if (page < 1 || page > LastPage)
-            return fault(lineNumber, QStringLiteral("the page %1 is outside 1 to %2").arg(page).arg(LastPage));
+        if (id < 1 || id > LargestSectionID)
+            return fault(lineNumber, QStringLiteral("the ID %1 is outside 1 to %2").arg(id).arg(LargestSectionID));
+        if (page < 1 || page > LastBookPage)
+            return fault(lineNumber, QStringLiteral("the page %1 is outside 1 to %2").arg(page).arg(LastBookPage));
         if (ids.contains(id))
             return fault(lineNumber, QStringLiteral("the ID %1 is used twice").arg(id));
         ids.insert(id);

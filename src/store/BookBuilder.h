@@ -9,6 +9,10 @@ namespace quill {
 
 struct Section;
 
+// What a book's sections carry: an ID within 16 bits, and a page of the printed book.
+constexpr int LargestSectionID = 32767;
+constexpr int LastBookPage = 65;
+
 // Reads a book's source: a UTF-8 TSV of sections (a header line, then ID, page, roman, body)
 // and a file of the twelve division titles, one a line. Returns what is wrong with the source,
 // naming the file and line.

@@ -264,6 +264,9 @@ void tst_jetimport::refusesWhatIsNotABook_data()
     // The row of section 11 marked deleted by one bit: the library passes over it.
     QTest::newRow("a section's row lost") << withBitFlipped("legacy-jet4.mdb", 114723, 6)
                                           << "is damaged: only 59 of the 60 sections of its table tblMain can be read.";
+    // One bit of section 11's ID: the section would come out as another, after all the rest.
+    QTest::newRow("an ID past 16 bits") << withBitFlipped("legacy-jet4.mdb", 118388, 7)
+                                        << "is damaged: a section has the ID 8388619, outside 1 to 32767.";
     QTest::newRow("cut before its table") << cutShort("legacy-jet4.mdb", 53966)
                                           << "is damaged: its table tblMain cannot be read.";
     QTest::newRow("its table's entry gone") << withZeros("legacy-jet4.mdb", 59717, 103)
