@@ -214,6 +214,16 @@ private:
     const int pageSize;
 };
 
+bool differsInOneCharacter(const QByteArray &name, const QByteArray &expected)
+{
+    if (name.size() != expected.size())
+        return false;
+    int differences = 0;
+    for (qsizetype i = 0; i < name.size(); ++i)
+        differences += QChar::toLower(uchar(name[i])) != QChar::toLower(uchar(expected[i]));
+    return differences == 1;
+}
+
 // A label opens a division when it is a title in capital letters, not a verse number.
 bool isDivisionTitle(const QString &roman)
 {
@@ -245,16 +255,23 @@ std::optional<QString> readAccessBook(const QString &path, std::vector<Section> 
 
     MdbCatalogEntry *entry = nullptr;
     bool hasTablesOfItsOwn = false;
+    QString misspelt;
     for (guint i = 0; i < file->num_catalog && i < file->catalog->len; ++i) {
         auto *candidate = static_cast<MdbCatalogEntry *>(g_ptr_array_index(file->catalog, i));
         if (!candidate || candidate->object_type != MDB_TABLE)
             continue;
-        if (g_ascii_strcasecmp(candidate->object_name, "tblMain") == 0 && !entry)
+        const QByteArray name(candidate->object_name, qsizetype(qstrnlen(candidate->object_name, MDB_MAX_OBJ_NAME)));
+        if (name.compare("tblMain", Qt::CaseInsensitive) == 0 && !entry)
             entry = candidate;
-        if (g_ascii_strncasecmp(candidate->object_name, "MSys", 4) != 0)
+        else if (differsInOneCharacter(name, "tblMain"))
+            misspelt = QString::fromUtf8(name);
+        if (!name.startsWith("MSys"))
             hasTablesOfItsOwn = true;
     }
-    // A database of something else has tables of its own; one with none has lost its catalog.
+    // A database of something else has tables of its own, but none named one character away from
+    // tblMain; one with none has lost its catalog.
+    if (!entry && !misspelt.isEmpty())
+        return damaged(QStringLiteral("the name of its table tblMain reads %1").arg(misspelt));
     if (!entry && hasTablesOfItsOwn)
         return noBook(QStringLiteral("it has no table tblMain"));
     if (!entry)

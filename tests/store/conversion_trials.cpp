@@ -207,6 +207,10 @@ int main(int argc, char *argv[])
                 faults << QStringLiteral("refused without a message");
             } else {
                 ++refusals[kind];
+                // A damaged book is better called damaged: these are shown for a look.
+                if (kind == QLatin1String("no book") || kind == QLatin1String("other"))
+                    std::fprintf(stderr, "trial %d, %s, %s: refused: %s\n", trial, qPrintable(fixture.name),
+                                 qPrintable(done), qPrintable(message));
             }
         } else {
             try {
