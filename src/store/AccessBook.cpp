@@ -6,6 +6,7 @@
 
 #include <QFile>
 #include <QFileInfo>
+#include <QSet>
 #include <QStringDecoder>
 #include <QtEndian>
 #include <algorithm>
@@ -214,6 +215,26 @@ private:
     const int pageSize;
 };
 
+// Each column has its own number, and each column of varying length its own place in a row:
+// a damaged definition that gives two columns one, or one a number past the others, makes the
+// library read a column of every row as empty.
+bool columnsAreConsistent(const MdbTableDef &table)
+{
+    QSet<int> numbers, places;
+    for (guint i = 0; i < table.num_cols; ++i) {
+        const auto *column = static_cast<const MdbColumn *>(g_ptr_array_index(table.columns, i));
+        if (!column || column->col_num < 0 || guint(column->col_num) >= table.num_cols || numbers.contains(column->col_num))
+            return false;
+        numbers.insert(column->col_num);
+        if (column->is_fixed)
+            continue;
+        if (column->var_col_num >= table.num_var_cols || places.contains(int(column->var_col_num)))
+            return false;
+        places.insert(int(column->var_col_num));
+    }
+    return true;
+}
+
 bool differsInOneCharacter(const QByteArray &name, const QByteArray &expected)
 {
     if (name.size() != expected.size())
@@ -282,6 +303,8 @@ std::optional<QString> readAccessBook(const QString &path, std::vector<Section> 
         return damaged(QStringLiteral("its table tblMain cannot be read"));
     if (!mdb_read_columns(table.get()) || !table->columns || table->num_cols > table->columns->len)
         return damaged(QStringLiteral("the columns of its table tblMain cannot be read"));
+    if (!columnsAreConsistent(*table))
+        return damaged(QStringLiteral("the column definitions of its table tblMain contradict each other"));
 
     WantedColumn columns[] = {{"ID", ColumnKind::WholeNumber},
                               {"page", ColumnKind::WholeNumber},

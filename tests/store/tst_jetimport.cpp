@@ -267,6 +267,10 @@ void tst_jetimport::refusesWhatIsNotABook_data()
     // One bit of section 11's ID: the section would come out as another, after all the rest.
     QTest::newRow("an ID past 16 bits") << withBitFlipped("legacy-jet4.mdb", 118388, 7)
                                         << "is damaged: a section has the ID 8388619, outside 1 to 32767.";
+    // One bit of the body column's number: the library read every body as empty.
+    QTest::newRow("a column's number damaged")
+        << withBitFlipped("legacy-ace.accdb", 327835, 4)
+        << "is damaged: the column definitions of its table tblMain contradict each other.";
     QTest::newRow("cut before its table") << cutShort("legacy-jet4.mdb", 53966)
                                           << "is damaged: its table tblMain cannot be read.";
     QTest::newRow("its table's entry gone") << withZeros("legacy-jet4.mdb", 59717, 103)
