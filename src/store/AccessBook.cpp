@@ -13,6 +13,7 @@
 #include <glib.h>
 #include <mdbtools.h>
 #include <memory>
+#include <vector>
 
 namespace quill {
 
@@ -29,6 +30,8 @@ constexpr quint32 MemoLengthMask = 0x3FFFFFFF;
 constexpr quint32 MemoInRow = 0x80000000;
 constexpr quint32 MemoOnOnePage = 0x40000000;
 constexpr quint32 MemoInChain = 0;
+// A row's place on its page, under two flag bits.
+constexpr int RowOffsetMask = 0x1FFF;
 
 struct AccessFileCloser {
     void operator()(MdbHandle *handle) const { mdb_close(handle); }
@@ -105,6 +108,28 @@ public:
             stored = QByteArray(reinterpret_cast<const char *>(bytes), length);
         }
         return decode(stored, text.emplace());
+    }
+
+    // The column, if any, whose value the fetched row marks Null though the row keeps bytes for
+    // it: a damaged mark, which would lose the text. False when the row cannot be read again.
+    bool nullMarks(MdbTableDef &table, const MdbColumn *&wronglyNull) const
+    {
+        wronglyNull = nullptr;
+        int start = 0;
+        size_t length = 0;
+        if (table.cur_row == 0 || mdb_find_row(&file, int(table.cur_row) - 1, &start, &length) != 0)
+            return false;
+        std::vector<MdbField> fields(table.num_cols);
+        const int count = mdb_crack_row(&table, start & RowOffsetMask, length, fields.data());
+        if (count < 0 || guint(count) > table.num_cols)
+            return false;
+        for (int i = 0; i < count && !wronglyNull; ++i) {
+            const MdbField &field = fields[size_t(i)];
+            if (!field.is_fixed && field.is_null && field.siz > 0 && field.colnum >= 0
+                && guint(field.colnum) < table.num_cols)
+                wronglyNull = static_cast<const MdbColumn *>(g_ptr_array_index(table.columns, field.colnum));
+        }
+        return true;
     }
 
 private:
@@ -341,6 +366,13 @@ std::optional<QString> readAccessBook(const QString &path, std::vector<Section> 
         if (!sectionID)
             return damaged(QStringLiteral("a section has no ID"));
         Section section{*sectionID, std::nullopt, std::nullopt, std::nullopt, std::nullopt};
+        const MdbColumn *wronglyNull = nullptr;
+        if (!reader.nullMarks(*table, wronglyNull))
+            return damaged(QStringLiteral("the row of section %1 cannot be read").arg(section.ID));
+        if (wronglyNull)
+            return damaged(QStringLiteral("the %1 of section %2 is marked empty, yet the file holds it")
+                               .arg(QString::fromUtf8(wronglyNull->name))
+                               .arg(section.ID));
         // A damaged file's IDs and pages are often far out of the book's range.
         if (section.ID < 1 || section.ID > LargestSectionID)
             return damaged(QStringLiteral("a section has the ID %1, outside 1 to %2").arg(section.ID).arg(LargestSectionID));
