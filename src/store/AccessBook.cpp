@@ -260,13 +260,13 @@ bool columnsAreConsistent(const MdbTableDef &table)
     return true;
 }
 
-bool differsInOneCharacter(const QByteArray &name, const QByteArray &expected)
+bool differsInOneCharacter(const QString &name, const QString &expected)
 {
     if (name.size() != expected.size())
         return false;
     int differences = 0;
     for (qsizetype i = 0; i < name.size(); ++i)
-        differences += QChar::toLower(uchar(name[i])) != QChar::toLower(uchar(expected[i]));
+        differences += name[i].toLower() != expected[i].toLower();
     return differences == 1;
 }
 
@@ -306,12 +306,13 @@ std::optional<QString> readAccessBook(const QString &path, std::vector<Section> 
         auto *candidate = static_cast<MdbCatalogEntry *>(g_ptr_array_index(file->catalog, i));
         if (!candidate || candidate->object_type != MDB_TABLE)
             continue;
-        const QByteArray name(candidate->object_name, qsizetype(qstrnlen(candidate->object_name, MDB_MAX_OBJ_NAME)));
-        if (name.compare("tblMain", Qt::CaseInsensitive) == 0 && !entry)
+        const QString name =
+            QString::fromUtf8(candidate->object_name, qsizetype(qstrnlen(candidate->object_name, MDB_MAX_OBJ_NAME)));
+        if (name.compare(QLatin1String("tblMain"), Qt::CaseInsensitive) == 0 && !entry)
             entry = candidate;
-        else if (differsInOneCharacter(name, "tblMain"))
-            misspelt = QString::fromUtf8(name);
-        if (!name.startsWith("MSys"))
+        else if (differsInOneCharacter(name, QStringLiteral("tblMain")))
+            misspelt = name;
+        if (!name.startsWith(QLatin1String("MSys")))
             hasTablesOfItsOwn = true;
     }
     // A database of something else has tables of its own, but none named one character away from
