@@ -110,29 +110,66 @@ public:
         return decode(stored, text.emplace());
     }
 
-    // The column, if any, whose value the fetched row marks Null though the row keeps bytes for
-    // it: a damaged mark, which would lose the text. False when the row cannot be read again.
-    bool nullMarks(MdbTableDef &table, const MdbColumn *&wronglyNull) const
+    // The column, if any, whose Null mark the fetched row contradicts: a value marked Null for
+    // which the row keeps bytes, or a memo marked present for which it keeps none. Either is a
+    // damaged mark or count of values, which would lose a text. False when the row cannot be
+    // read again.
+    bool nullMarks(MdbTableDef &table, const MdbColumn *&contradicted) const
     {
-        wronglyNull = nullptr;
+        contradicted = nullptr;
         int start = 0;
         size_t length = 0;
         if (table.cur_row == 0 || mdb_find_row(&file, int(table.cur_row) - 1, &start, &length) != 0)
+            return false;
+        if (!countsAgree(table, start & RowOffsetMask, length))
             return false;
         std::vector<MdbField> fields(table.num_cols);
         const int count = mdb_crack_row(&table, start & RowOffsetMask, length, fields.data());
         if (count < 0 || guint(count) > table.num_cols)
             return false;
-        for (int i = 0; i < count && !wronglyNull; ++i) {
+        for (int i = 0; i < count && !contradicted; ++i) {
             const MdbField &field = fields[size_t(i)];
-            if (!field.is_fixed && field.is_null && field.siz > 0 && field.colnum >= 0
-                && guint(field.colnum) < table.num_cols)
-                wronglyNull = static_cast<const MdbColumn *>(g_ptr_array_index(table.columns, field.colnum));
+            if (field.is_fixed || field.colnum < 0 || guint(field.colnum) >= table.num_cols)
+                continue;
+            const auto *column = static_cast<const MdbColumn *>(g_ptr_array_index(table.columns, field.colnum));
+            if (field.is_null ? field.siz > 0 : column->col_type == MDB_MEMO && field.siz < MDB_MEMO_OVERHEAD)
+                contradicted = column;
         }
         return true;
     }
 
 private:
+    // Whether the row's counts of its values, and of those of varying length, agree with the
+    // table and with the row's marks of Null values. A row written before a column was added
+    // counts fewer, and marks the values it lacks Null, but none counts more.
+    bool countsAgree(const MdbTableDef &table, int start, size_t length) const
+    {
+        const bool jet3 = file.f->jet_version == MDB_VER_JET3;
+        const size_t countSize = jet3 ? 1 : 2;
+        if (start < 0 || start > pageSize || length > size_t(pageSize - start) || length < countSize)
+            return false;
+        const unsigned char *row = file.pg_buf + start;
+        const guint columns = jet3 ? row[0] : qFromLittleEndian<quint16>(row);
+        const size_t nullMarkBytes = (columns + 7) / 8;
+        if (columns == 0 || columns > table.num_cols || length < countSize + nullMarkBytes + countSize)
+            return false;
+        if (table.num_var_cols == 0)
+            return true;
+        const unsigned char *nullMarks = row + length - nullMarkBytes;
+        const unsigned char *varying = nullMarks - countSize;
+        const guint varyingColumns = jet3 ? varying[0] : qFromLittleEndian<quint16>(varying);
+        if (varyingColumns > table.num_var_cols)
+            return false;
+        for (guint i = 0; i < table.num_cols; ++i) {
+            const auto *column = static_cast<const MdbColumn *>(g_ptr_array_index(table.columns, i));
+            const int place = column->row_col_num;
+            const bool markedPresent = place >= 0 && guint(place) < columns && (nullMarks[place / 8] >> (place % 8)) & 1;
+            if (!column->is_fixed && column->var_col_num >= varyingColumns && markedPresent)
+                return false;
+        }
+        return true;
+    }
+
     // Where the row's value lies on the page of the row, checked to lie within the page.
     bool valueOnPage(const MdbColumn &column, const unsigned char *&bytes, int &length) const
     {
@@ -367,13 +404,13 @@ std::optional<QString> readAccessBook(const QString &path, std::vector<Section> 
         if (!sectionID)
             return damaged(QStringLiteral("a section has no ID"));
         Section section{*sectionID, std::nullopt, std::nullopt, std::nullopt, std::nullopt};
-        const MdbColumn *wronglyNull = nullptr;
-        if (!reader.nullMarks(*table, wronglyNull))
+        const MdbColumn *contradicted = nullptr;
+        if (!reader.nullMarks(*table, contradicted))
             return damaged(QStringLiteral("the row of section %1 cannot be read").arg(section.ID));
-        if (wronglyNull)
-            return damaged(QStringLiteral("the %1 of section %2 is marked empty, yet the file holds it")
-                               .arg(QString::fromUtf8(wronglyNull->name))
-                               .arg(section.ID));
+        if (contradicted)
+            return damaged(QStringLiteral("the row of section %1 contradicts itself on its %2")
+                               .arg(section.ID)
+                               .arg(QString::fromUtf8(contradicted->name)));
         // A damaged file's IDs and pages are often far out of the book's range.
         if (section.ID < 1 || section.ID > LargestSectionID)
             return damaged(QStringLiteral("a section has the ID %1, outside 1 to %2").arg(section.ID).arg(LargestSectionID));

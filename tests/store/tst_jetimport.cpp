@@ -264,9 +264,12 @@ void tst_jetimport::refusesWhatIsNotABook_data()
     // The row of section 11 marked deleted by one bit: the library passes over it.
     QTest::newRow("a section's row lost") << withBitFlipped("legacy-jet4.mdb", 114723, 6)
                                           << "is damaged: only 59 of the 60 sections of its table tblMain can be read.";
-    // One bit of the marks of section 60's row: its body would have been read as none.
+    // One bit of the marks of section 60's row, or of the count of values in section 18's: a
+    // body would have been read as none.
     QTest::newRow("a text marked empty") << withBitFlipped("legacy-jet4.mdb", 116470, 3)
-                                         << "is damaged: the body of section 60 is marked empty, yet the file holds it.";
+                                         << "is damaged: the row of section 60 contradicts itself on its body.";
+    QTest::newRow("a row's values miscounted") << withBitFlipped("legacy-jet4.mdb", 118101, 1)
+                                               << "is damaged: the row of section 18 cannot be read.";
     // One bit of section 11's ID: the section would come out as another, after all the rest.
     QTest::newRow("an ID past 16 bits") << withBitFlipped("legacy-jet4.mdb", 118388, 7)
                                         << "is damaged: a section has the ID 8388619, outside 1 to 32767.";
