@@ -349,11 +349,11 @@ std::optional<QString> readAccessBook(const QString &path, std::vector<Section> 
             entry = candidate;
         else if (differsInOneCharacter(name, QStringLiteral("tblMain")))
             misspelt = name;
-        if (!name.startsWith(QLatin1String("MSys")))
+        if (!name.isEmpty() && !name.startsWith(QLatin1String("MSys")))
             hasTablesOfItsOwn = true;
     }
     // A database of something else has tables of its own, but none named one character away from
-    // tblMain; one with none has lost its catalog.
+    // tblMain; one with none, or none with a name, has lost its catalog.
     if (!entry && !misspelt.isEmpty())
         return damaged(QStringLiteral("the name of its table tblMain reads %1").arg(misspelt));
     if (!entry && hasTablesOfItsOwn)

@@ -285,6 +285,9 @@ void tst_jetimport::refusesWhatIsNotABook_data()
                                               << "is damaged: the name of its table tblMain reads trlMain.";
     QTest::newRow("its table's name in another coding") << withBitFlipped("legacy-jet4.mdb", 59705, 0)
                                                         << "is damaged: the name of its table tblMain reads tŢlMain.";
+    // One bit of the catalog's own definition: every name in it reads empty.
+    QTest::newRow("the catalog's names lost") << withBitFlipped("legacy-jet4.mdb", 8559, 3)
+                                              << "is damaged: its table tblMain cannot be found.";
     // Zero bytes in the middle of a text, which the text's own coding cannot hold.
     QTest::newRow("zeros in a text") << withZeros("legacy-jet4.mdb", 126870, 66)
                                      << "is damaged: the body of section 27 cannot be read whole.";
