@@ -349,11 +349,15 @@ std::optional<QString> readAccessBook(const QString &path, std::vector<Section> 
             entry = candidate;
         else if (differsInOneCharacter(name, QStringLiteral("tblMain")))
             misspelt = name;
-        if (!name.isEmpty() && !name.startsWith(QLatin1String("MSys")))
+        // Access allows no control character in a name: such a name is damage.
+        const bool nameIsSound = !name.isEmpty() && std::none_of(name.begin(), name.end(), [](QChar c) {
+            return c.category() == QChar::Other_Control;
+        });
+        if (nameIsSound && !name.startsWith(QLatin1String("MSys")))
             hasTablesOfItsOwn = true;
     }
     // A database of something else has tables of its own, but none named one character away from
-    // tblMain; one with none, or none with a name, has lost its catalog.
+    // tblMain; one with none, or none with a sound name, has lost its catalog.
     if (!entry && !misspelt.isEmpty())
         return damaged(QStringLiteral("the name of its table tblMain reads %1").arg(misspelt));
     if (!entry && hasTablesOfItsOwn)
