@@ -82,12 +82,12 @@ void readSettings(const SettingsFile &file, ProgramState &state)
     display.BackColor = readNumber<uint32_t>(file, "BackColor", defaults.BackColor, 0, LargestColour);
     display.NoteHeight = readShort(file, "NoteHeight", defaults.NoteHeight);
     display.ViewNote = readTruth(file, "ViewNote", defaults.ViewNote);
-    state.CommunityName = file.value(Group, "CommunityName").value_or(ProgramState().CommunityName);
+    state.feast.CommunityName = file.value(Group, "CommunityName").value_or(FeastState().CommunityName);
     for (int slot = 0; slot < BookmarkSlotCount; ++slot) {
-        state.BookmarkText[slot] = file.value(Group, slotKey("BookMarkText", slot)).value_or(QString());
-        state.BookmarkSection[slot] = file.value(Group, slotKey("BookMarkSection", slot)).value_or(QString());
-        state.BookmarkPage[slot] = file.value(Group, slotKey("BookMarkPage", slot)).value_or(QString());
-        state.BookmarkID[slot] = file.value(Group, slotKey("BookMarkID", slot)).value_or(QString());
+        state.bookmarks.BookmarkText[slot] = file.value(Group, slotKey("BookMarkText", slot)).value_or(QString());
+        state.bookmarks.BookmarkSection[slot] = file.value(Group, slotKey("BookMarkSection", slot)).value_or(QString());
+        state.bookmarks.BookmarkPage[slot] = file.value(Group, slotKey("BookMarkPage", slot)).value_or(QString());
+        state.bookmarks.BookmarkID[slot] = file.value(Group, slotKey("BookMarkID", slot)).value_or(QString());
     }
 }
 
@@ -103,12 +103,12 @@ void writeSettings(const ProgramState &state, SettingsFile &file)
     file.setValue(Group, "ParagraphsPerPage", QString::number(display.ParagraphsPerPage));
     file.setValue(Group, "NoteHeight", QString::number(display.NoteHeight));
     file.setValue(Group, "ViewNote", display.ViewNote ? QStringLiteral("True") : QStringLiteral("False"));
-    file.setValue(Group, "CommunityName", state.CommunityName);
+    file.setValue(Group, "CommunityName", state.feast.CommunityName);
     for (int slot = 0; slot < BookmarkSlotCount; ++slot) {
-        file.setValue(Group, slotKey("BookMarkText", slot), state.BookmarkText[slot]);
-        file.setValue(Group, slotKey("BookMarkSection", slot), state.BookmarkSection[slot]);
-        file.setValue(Group, slotKey("BookMarkPage", slot), state.BookmarkPage[slot]);
-        file.setValue(Group, slotKey("BookMarkID", slot), state.BookmarkID[slot]);
+        file.setValue(Group, slotKey("BookMarkText", slot), state.bookmarks.BookmarkText[slot]);
+        file.setValue(Group, slotKey("BookMarkSection", slot), state.bookmarks.BookmarkSection[slot]);
+        file.setValue(Group, slotKey("BookMarkPage", slot), state.bookmarks.BookmarkPage[slot]);
+        file.setValue(Group, slotKey("BookMarkID", slot), state.bookmarks.BookmarkID[slot]);
     }
 }
 
@@ -117,19 +117,19 @@ QString settingsFilePath()
     return QStandardPaths::writableLocation(QStandardPaths::GenericConfigLocation) + QStringLiteral("/kzrn/kzrn.conf");
 }
 
-void LoadSettings()
+void LoadSettings(ProgramState &state)
 {
     SettingsFile file(settingsFilePath());
     file.load();
-    readSettings(file, program);
+    readSettings(file, state);
 }
 
-std::optional<QString> SaveSettings()
+std::optional<QString> SaveSettings(const ProgramState &state)
 {
     // Read first, so that keys this program does not know survive.
     SettingsFile file(settingsFilePath());
     file.load();
-    writeSettings(program, file);
+    writeSettings(state, file);
     const bool saved = file.save();
     QCoreApplication::processEvents();
     if (saved)

@@ -20,9 +20,9 @@ void writeSettings(const ProgramState &state, SettingsFile &file);
 // kzrn/kzrn.conf in the user's configuration folder.
 QString settingsFilePath();
 
-void LoadSettings();
+void LoadSettings(ProgramState &state);
 // Returns why the settings could not be written, in the reader's words; nothing when they were.
-std::optional<QString> SaveSettings();
+std::optional<QString> SaveSettings(const ProgramState &state);
 // Writes the community name alone, at once, leaving every other key as it is.
 void SaveCommunityName(const QString &name);
 

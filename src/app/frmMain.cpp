@@ -125,7 +125,7 @@ template <typename Dialog> Dialog *frmMain::openOnce(const std::function<Dialog 
     return dialog;
 }
 
-frmMain::frmMain()
+frmMain::frmMain(ProgramState loaded) : state(std::move(loaded))
 {
     setObjectName(QStringLiteral("frmMain"));
     setWindowTitle(QStringLiteral("Quillmere"));
@@ -329,18 +329,18 @@ bool frmMain::load(std::unique_ptr<frmSplash> splashWindow, const QString &bookF
 {
     splash = std::move(splashWindow);
     givenBookFile = bookFile;
-    InitTables();
+    InitTables(state);
     if (!LoadDataBase())
         return false;
 
     cmbGoto->clear();
-    cmbGoto->addItems(program.SectionTitles);
+    cmbGoto->addItems(state.SectionTitles);
     {
-        FlagScope ignoring(program.IgnoreSectionCombo);
-        cmbGoto->setCurrentIndex(program.SectionTitles.isEmpty() ? -1 : 0);
+        FlagScope ignoring(state.flags.IgnoreSectionCombo);
+        cmbGoto->setCurrentIndex(state.SectionTitles.isEmpty() ? -1 : 0);
     }
 
-    DisplaySettingsRecord &display = program.DisplaySettings;
+    DisplaySettingsRecord &display = state.DisplaySettings;
     display.NoteHeight = StartingNoteHeight;
     mnuView[2]->setChecked(display.ViewNote);
     CreateMenu();
@@ -352,8 +352,8 @@ bool frmMain::load(std::unique_ptr<frmSplash> splashWindow, const QString &bookF
     const QSizeF screen = screenSizeInUnits();
     placeWithFrame(this, QSize(toPixels(screen.width() * 0.98), toPixels(screen.height() * 0.95)));
 
-    giveDisplayLook(txtMain, program.DisplaySettings);
-    giveDisplayLook(txtNote, program.DisplaySettings);
+    giveDisplayLook(txtMain, state.DisplaySettings);
+    giveDisplayLook(txtNote, state.DisplaySettings);
     splash.reset();
     return true;
 }
@@ -375,7 +375,7 @@ bool frmMain::LoadDataBase()
             showMessage(error.message(), MessageIcon::Stop);
             return false;
         }
-        program.SectionTitles = datMain.sectionTitles();
+        state.SectionTitles = datMain.sectionTitles();
         return true;
     }
     splash.reset();
@@ -434,17 +434,17 @@ void frmMain::readRestOfBook()
 
 void frmMain::ApplyDisplaySettings()
 {
-    giveDisplayLook(txtMain, program.DisplaySettings);
-    giveDisplayLook(txtNote, program.DisplaySettings);
+    giveDisplayLook(txtMain, state.DisplaySettings);
+    giveDisplayLook(txtNote, state.DisplaySettings);
     WriteTextToScreen();
 }
 
 void frmMain::datMainReposition(bool unmatchedFind)
 {
-    program.LastFindMatched = true;
+    state.flags.LastFindMatched = true;
     if (unmatchedFind) {
-        if (program.QuietFind) {
-            program.LastFindMatched = false;
+        if (state.flags.QuietFind) {
+            state.flags.LastFindMatched = false;
             return;
         }
         showMessage(QStringLiteral("No more text found with your attributes."));
@@ -457,26 +457,26 @@ void frmMain::datMainReposition(bool unmatchedFind)
             return;
         }
         showMessage(QStringLiteral("There were no paragraphs with the text you chose. Try other text, or less text."));
-        program.QueryActive = false;
+        state.flags.QueryActive = false;
         datMain.setRecordSource(QStringLiteral("tblMain"));
         datMain.refresh();
         return;
     }
-    if (!program.Rendering)
+    if (!state.flags.Rendering)
         WriteTextToScreen();
 }
 
 void frmMain::WriteTextToScreen()
 {
-    if (program.Rendering)
+    if (state.flags.Rendering)
         return;
     {
         BusyPointer busy;
         txtMain->clear();
-        FlagScope rendering(program.Rendering);
+        FlagScope rendering(state.flags.Rendering);
         if (!datMain.hasCurrentRow())
             return;
-        const ComposedPage page = composePage(datMain, program.DisplaySettings.ParagraphsPerPage);
+        const ComposedPage page = composePage(datMain, state.DisplaySettings.ParagraphsPerPage);
         txtMain->setPlainText(boxText(limitPageText(page.text)));
         AssignCaption(page.fromPage, page.toPage);
     }
@@ -567,7 +567,7 @@ void frmMain::openQuery()
 
 void frmMain::unQuery()
 {
-    program.QueryActive = false;
+    state.flags.QueryActive = false;
     datMain.setRecordSource(QStringLiteral("tblMain"));
     datMain.refresh();
 }
@@ -576,7 +576,7 @@ void frmMain::AssignCaption(const std::optional<int> &FromPage, const QString &T
 {
     const QVariant roman = datMain.value(u"roman");
     setWindowTitle(pageCaption(roman.isNull() ? std::nullopt : std::optional<QString>(roman.toString()), FromPage,
-                               ToPage, program.QueryActive));
+                               ToPage, state.flags.QueryActive));
 }
 
 void frmMain::moveWithNavigator(int step)
@@ -634,7 +634,7 @@ void frmMain::MainFormResize()
     placeInUnits(famQuery, 6720, frameTopUnits, 1110, BottomFrameHeight);
     placeInUnits(famGoTo, 7920, frameTopUnits, 2415, BottomFrameHeight);
 
-    const DisplaySettingsRecord &display = program.DisplaySettings;
+    const DisplaySettingsRecord &display = state.DisplaySettings;
     mainUnits.setRect(PageTextLeft, PageTextTop, readingUnits.width() - 100, 0);
     if (display.ViewNote) {
         mainUnits.setHeight(readingUnits.height() - 1.5 * PageTextTop - display.NoteHeight - BarHeight);
@@ -708,15 +708,15 @@ void frmMain::cmdBarMouseMove(QMouseEvent *event)
     barUnits.moveTop(barUnits.top() + toUnits(int(event->position().y())));
     placeReadingPart(cmdBar, barUnits);
     const double height = std::nearbyint(readingUnits.height() - mainUnits.top() - barUnits.top());
-    program.DisplaySettings.NoteHeight = int16_t(std::clamp<double>(height, std::numeric_limits<int16_t>::min(),
-                                                                    std::numeric_limits<int16_t>::max()));
+    state.DisplaySettings.NoteHeight = int16_t(std::clamp<double>(height, std::numeric_limits<int16_t>::min(),
+                                                                  std::numeric_limits<int16_t>::max()));
     cmdBar->setCursor(Qt::SizeVerCursor);
 }
 
 void frmMain::cmdBarMouseUp(QMouseEvent *event)
 {
     if (event->button() == Qt::LeftButton) {
-        int16_t &noteHeight = program.DisplaySettings.NoteHeight;
+        int16_t &noteHeight = state.DisplaySettings.NoteHeight;
         const double largest = std::nearbyint(readingUnits.height() - SmallestNoteHeight);
         if (noteHeight < SmallestNoteHeight)
             noteHeight = int16_t(SmallestNoteHeight);
@@ -774,11 +774,11 @@ void frmMain::mnuViewClick(int index)
             open->close();
             delete open;
         }
-        (new frmTempWindow(program.DisplaySettings, txtMain->toPlainText(), this))->show();
+        (new frmTempWindow(state.DisplaySettings, txtMain->toPlainText(), this))->show();
     } else if (index == 1) {
         showHeaders();
     } else if (index == 2) {
-        bool &viewNote = program.DisplaySettings.ViewNote;
+        bool &viewNote = state.DisplaySettings.ViewNote;
         viewNote = !viewNote;
         mnuView[2]->setChecked(viewNote);
         resizeHandling();
@@ -791,7 +791,7 @@ void frmMain::mnuParaClick(int count)
 {
     for (int i = 1; i <= 10; ++i)
         mnuPara[i]->setChecked(false);
-    program.DisplaySettings.ParagraphsPerPage = int16_t(count);
+    state.DisplaySettings.ParagraphsPerPage = int16_t(count);
     mnuPara[count]->setChecked(true);
     ApplyDisplaySettings();
 }
@@ -800,7 +800,7 @@ void frmMain::mnuFontClick(int index)
 {
     for (QAction *size : mnuFont)
         size->setChecked(false);
-    program.DisplaySettings.FontSize = FontSizeChoices[size_t(index)];
+    state.DisplaySettings.FontSize = FontSizeChoices[size_t(index)];
     mnuFont[index]->setChecked(true);
     ApplyDisplaySettings();
 }
@@ -809,10 +809,10 @@ void frmMain::mnuToolsClick(int index)
 {
     if (index == 1) {
         openOnce<frmoptions>([this] {
-            return new frmoptions(program.DisplaySettings, [this] {
+            return new frmoptions(state.DisplaySettings, [this] {
                 ApplyDisplaySettings();
                 for (int i = 1; i <= 10; ++i)
-                    mnuPara[i]->setChecked(i == program.DisplaySettings.ParagraphsPerPage);
+                    mnuPara[i]->setChecked(i == state.DisplaySettings.ParagraphsPerPage);
             }, this);
         });
     } else if (index == 3) {
@@ -820,16 +820,16 @@ void frmMain::mnuToolsClick(int index)
             mnuViewClick(2);
         openOnce<frmNoteSearch>([this] { return new frmNoteSearch(*this); });
     } else if (index == 4) {
-        openOnce<frmGoto>([this] { return new frmGoto(datMain, this); });
+        openOnce<frmGoto>([this] { return new frmGoto(datMain, state.flags, this); });
     } else if (index == 6) {
-        openOnce<frmFeast>([this] { return new frmFeast(datMain.databaseName(), program, cdlPrint, this); });
+        openOnce<frmFeast>([this] { return new frmFeast(datMain.databaseName(), state.feast, cdlPrint, this); });
     }
 }
 
 
 void frmMain::CreateMenu()
 {
-    const auto entries = bookmarkEntries(program);
+    const auto entries = bookmarkEntries(state.bookmarks);
     for (int slot = 0; slot < BookmarkCount; ++slot) {
         QAction *entry = mnuBookMark[size_t(FirstBookmarkEntry + slot)];
         // An ampersand in a description is shown, not taken as a shortcut mark.
@@ -850,7 +850,7 @@ void frmMain::mnuBookMarkClick(int index)
             return dialog;
         });
     } else if (index >= FirstBookmarkEntry) {
-        const QString &id = program.BookmarkID[size_t(index - FirstBookmarkEntry)];
+        const QString &id = state.bookmarks.BookmarkID[size_t(index - FirstBookmarkEntry)];
         if (const auto criterion = bookmarkCriterion(id))
             datMain.findFirst(*criterion);
         else
@@ -863,7 +863,7 @@ void frmMain::showHeaders()
     // Every opening lists the sections afresh, so one still open gives way to the new one.
     for (frmHeaders *open : findChildren<frmHeaders *>(Qt::FindDirectChildrenOnly))
         open->close();
-    auto *headers = new frmHeaders(datMain, this);
+    auto *headers = new frmHeaders(datMain, state.flags, this);
     {
         BusyPointer busy;
         headers->SetupScreen();
@@ -878,7 +878,7 @@ void frmMain::hsbMainChange(int value)
         showMessage(QStringLiteral("Please press the UnQuery button to return all the paragraphs back before using this tool."));
         return;
     }
-    goToPrintedPage(datMain, value, QStringLiteral(" "));
+    goToPrintedPage(datMain, state.flags, value, QStringLiteral(" "));
 }
 
 void frmMain::hsbMainScroll(int value)
@@ -893,9 +893,9 @@ void frmMain::hsbMainScroll(int value)
 
 void frmMain::cmbGotoClick()
 {
-    if (program.IgnoreSectionCombo)
+    if (state.flags.IgnoreSectionCombo)
         return;
-    if (program.QueryActive) {
+    if (state.flags.QueryActive) {
         showMessage(QStringLiteral("You can't use this tool in a query. Press the UnQuery button if need be."),
                     MessageIcon::Exclamation);
         return;
@@ -909,7 +909,7 @@ void frmMain::closeEvent(QCloseEvent *event)
         event->ignore();
         return;
     }
-    if (const auto problem = SaveSettings()) {
+    if (const auto problem = SaveSettings(state)) {
         showMessage(QStringLiteral("Your settings and bookmarks could not be saved, because %1. Those made "
                                    "since Quillmere started are lost; it will start with the ones saved before.")
                         .arg(*problem),

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "ProgramState.h"
 #include "platform/CommonDialog.h"
 #include "store/RecordStore.h"
 
@@ -34,7 +35,8 @@ class frmMain final : public QMainWindow {
     Q_OBJECT
 
 public:
-    frmMain();
+    // Takes the state that start-up read from the settings file.
+    explicit frmMain(ProgramState state);
     ~frmMain() override;
     Q_DISABLE_COPY_MOVE(frmMain)
 
@@ -57,6 +59,7 @@ public:
     void CreateMenu();
     void ExportText();
 
+    ProgramState state; // the settings, bookmark slots, tables and flags of the run
     RecordStore datMain;
     CommonDialog cdlPrint; // the print and save dialog, which the Feast wizard shares
 

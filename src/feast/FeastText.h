@@ -11,6 +11,14 @@ namespace quill {
 constexpr int FeastCount = 19;
 constexpr int DefaultWritingCount = 5;
 
+// The wizard's fixed tables, and the choices of the reader that outlive it.
+struct FeastState {
+    QString CommunityName = QStringLiteral("The Local Spiritual Assembly of the Ormunds of ");
+    QStringList FeastWritings; // the writings last chosen for a Feast, in the order of their list
+    QStringList FeastNames;    // month n of the calendar at n - 1
+    QStringList FeastDates;    // the date month n begins, at n - 1
+};
+
 // Marks where the reader's word processor should start a new page.
 inline const QString FeastPageBreakMarker =
     QStringLiteral("---------INSERT PAGE BEARK HERE (HIGHLIGHT THIS LINE AND PRESS CTRL+ENTER)---------");

@@ -1,7 +1,6 @@
 #include "frmFeast.h"
 
 #include "FeastText.h"
-#include "app/ProgramState.h"
 #include "app/Settings.h"
 #include "frmFeastSelect.h"
 #include "output/PrintText.h"
@@ -65,7 +64,7 @@ void addPrompt(QGroupBox *frame, double left, const QString &text)
 
 } // namespace
 
-frmFeast::frmFeast(const QString &databaseName, ProgramState &state, CommonDialog &cdlPrint, QWidget *owner)
+frmFeast::frmFeast(const QString &databaseName, FeastState &state, CommonDialog &cdlPrint, QWidget *owner)
     : QDialog(owner, Qt::Dialog | Qt::MSWindowsFixedSizeDialogHint | Qt::WindowTitleHint | Qt::WindowCloseButtonHint),
       state(state), cdlPrint(cdlPrint)
 {

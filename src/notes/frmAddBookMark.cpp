@@ -43,7 +43,7 @@ void frmAddBookMark::okClick()
         showMessage(QStringLiteral("Please enter a description for this section's bookmark."));
         return;
     }
-    const auto slot = freeBookmarkSlot(program);
+    const auto slot = freeBookmarkSlot(main.state.bookmarks);
     if (!slot) {
         showMessage(QStringLiteral("There are no more free spaces for your bookmarks. Use the BOOKMARK menu to delete one."));
         return;
@@ -52,10 +52,10 @@ void frmAddBookMark::okClick()
     const RecordStore &store = main.datMain;
     const QVariant roman = store.value(u"roman");
     const auto k = size_t(*slot);
-    program.BookmarkText[k] = txtAddBookMark->text().trimmed();
-    program.BookmarkSection[k] = roman.isNull() ? QStringLiteral(" ") : roman.toString().trimmed();
-    program.BookmarkPage[k] = store.value(u"page").toString();
-    program.BookmarkID[k] = store.value(u"ID").toString();
+    main.state.bookmarks.BookmarkText[k] = txtAddBookMark->text().trimmed();
+    main.state.bookmarks.BookmarkSection[k] = roman.isNull() ? QStringLiteral(" ") : roman.toString().trimmed();
+    main.state.bookmarks.BookmarkPage[k] = store.value(u"page").toString();
+    main.state.bookmarks.BookmarkID[k] = store.value(u"ID").toString();
     main.CreateMenu();
     accept();
 }

@@ -75,12 +75,12 @@ void frmBookMark::fillRows()
     bool anyShown = false;
     for (int row = 0; row < BookmarkCount; ++row) {
         const auto slot = size_t(row);
-        const bool inUse = bookmarkIdValue(program.BookmarkID[slot]) > 0;
+        const bool inUse = bookmarkIdValue(main.state.bookmarks.BookmarkID[slot]) > 0;
         if (inUse) {
-            txtBookmark[slot]->setText(program.BookmarkText[slot]);
-            lblSection[slot]->setText(program.BookmarkSection[slot]);
-            Label1[slot]->setText(program.BookmarkPage[slot]);
-            txtID[slot]->setText(program.BookmarkID[slot]);
+            txtBookmark[slot]->setText(main.state.bookmarks.BookmarkText[slot]);
+            lblSection[slot]->setText(main.state.bookmarks.BookmarkSection[slot]);
+            Label1[slot]->setText(main.state.bookmarks.BookmarkPage[slot]);
+            txtID[slot]->setText(main.state.bookmarks.BookmarkID[slot]);
             anyShown = true;
         }
         for (QWidget *part : {static_cast<QWidget *>(txtBookmark[slot]), static_cast<QWidget *>(lblSection[slot]),
@@ -106,16 +106,16 @@ void frmBookMark::okClick()
 {
     size_t kept = 0;
     for (size_t row = 0; row < size_t(BookmarkCount); ++row) {
-        program.BookmarkText[row].clear();
-        program.BookmarkSection[row].clear();
-        program.BookmarkPage[row].clear();
-        program.BookmarkID[row] = QStringLiteral("-1");
+        main.state.bookmarks.BookmarkText[row].clear();
+        main.state.bookmarks.BookmarkSection[row].clear();
+        main.state.bookmarks.BookmarkPage[row].clear();
+        main.state.bookmarks.BookmarkID[row] = QStringLiteral("-1");
         if (txtBookmark[row]->text().isEmpty())
             continue;
-        program.BookmarkText[kept] = txtBookmark[row]->text();
-        program.BookmarkSection[kept] = lblSection[row]->text();
-        program.BookmarkPage[kept] = Label1[row]->text();
-        program.BookmarkID[kept] = QString::number(bookmarkIdValue(txtID[row]->text()));
+        main.state.bookmarks.BookmarkText[kept] = txtBookmark[row]->text();
+        main.state.bookmarks.BookmarkSection[kept] = lblSection[row]->text();
+        main.state.bookmarks.BookmarkPage[kept] = Label1[row]->text();
+        main.state.bookmarks.BookmarkID[kept] = QString::number(bookmarkIdValue(txtID[row]->text()));
         ++kept;
     }
     main.CreateMenu();

@@ -77,7 +77,7 @@ frmQuery::frmQuery(frmMain &main)
 
     CenterForm(this);
     for (int i = 0; i < QueryTermCount; ++i)
-        txtQuery[size_t(i)]->setText(program.QueryTerms[size_t(i)]);
+        txtQuery[size_t(i)]->setText(main.state.QueryTerms[size_t(i)]);
 }
 
 std::optional<QString> frmQuery::MakeSQLString()
@@ -114,7 +114,7 @@ void frmQuery::DisplaySQLResults()
     RecordStore &store = main.datMain;
     try {
         BusyPointer busy;
-        program.QueryActive = true;
+        main.state.flags.QueryActive = true;
         store.setRecordSource(*statement);
         store.refresh();
         main.txtFind->setText(txtQuery[0]->text());
@@ -137,7 +137,7 @@ void frmQuery::DisplaySQLResults()
         // meanwhile, so that it stays usable.
         runningQuery = false;
         showMessage(QStringLiteral("Error in Displaying Query: \n\n") + error.message(), MessageIcon::None);
-        program.QueryActive = false;
+        main.state.flags.QueryActive = false;
         store.setRecordSource(QStringLiteral("tblMain"));
         store.refresh();
         return;
@@ -166,7 +166,7 @@ void frmQuery::hideEvent(QHideEvent *event)
 {
     // Every way of closing hides the dialog first; the terms are kept for the next opening.
     for (int i = 0; i < QueryTermCount; ++i)
-        program.QueryTerms[size_t(i)] = txtQuery[size_t(i)]->text();
+        main.state.QueryTerms[size_t(i)] = txtQuery[size_t(i)]->text();
     QDialog::hideEvent(event);
 }
 

@@ -143,8 +143,8 @@ void tst_feast::defaultFeast()
 {
     QFETCH(QDate, today);
     QFETCH(QString, feast);
-    const QStringList entries = feastListEntries(program.FeastNames, program.FeastDates);
-    QCOMPARE(entries.value(defaultFeastIndex(program.FeastDates, today)), feast);
+    const QStringList entries = feastListEntries(state().feast.FeastNames, state().feast.FeastDates);
+    QCOMPARE(entries.value(defaultFeastIndex(state().feast.FeastDates, today)), feast);
 }
 
 void tst_feast::proposesTheComingFeast_data()
@@ -229,7 +229,7 @@ void tst_feast::communityNameIsSavedAtOnceAndAlone_data()
 void tst_feast::communityNameIsSavedAtOnceAndAlone()
 {
     QFETCH(QString, typed);
-    program.DisplaySettings.FontSize = 20; // a change of the run that only shut-down writes
+    state().DisplaySettings.FontSize = 20; // a change of the run that only shut-down writes
     frmFeast *wizard = openWizard();
     wizard->txtCommunityName->selectAll();
     QTest::keyClick(wizard->txtCommunityName, Qt::Key_Delete);
@@ -242,7 +242,7 @@ void tst_feast::communityNameIsSavedAtOnceAndAlone()
     QCOMPARE(wizard->txtCommunityName->toPlainText(), typed);
     click(wizard->cmdNext[0]);
 
-    QCOMPARE(program.CommunityName, typed);
+    QCOMPARE(state().feast.CommunityName, typed);
     SettingsFile file(settingsFilePath());
     QVERIFY(file.load());
     QCOMPARE(file.value("Settings", "CommunityName"), std::optional<QString>(typed));
@@ -409,7 +409,7 @@ void tst_feast::selectionCutsAt500Lines()
 
         // The wizard needs only the book's file name, not the main window.
         CommonDialog cdlPrint;
-        auto *wizard = new frmFeast(book, program, cdlPrint, nullptr);
+        auto *wizard = new frmFeast(book, state().feast, cdlPrint, nullptr);
         wizard->show();
         frmFeastSelect *selection = searchFor(wizard, "unity");
         QVERIFY(selection);
@@ -436,7 +436,7 @@ void tst_feast::okBuildsWritingsInListOrder()
     QTest::keyClick(selection->lstFeast, Qt::Key_Return);
 
     QTRY_VERIFY(!watched);
-    QCOMPARE(program.FeastWritings,
+    QCOMPARE(state().feast.FeastWritings,
              (QStringList{"Assembly of Lindenvale  -  The Feast of Splendor (March 21)\r\n\r\n2:1  For I desired mercy, "
                           "and not sacrifice.\r\n\r\nQuillmere p.3",
                           "Assembly of Lindenvale  -  The Feast of Splendor (March 21)\r\n\r\n24:1  Execute true "
@@ -451,21 +451,21 @@ void tst_feast::okBuildsWritingsInListOrder()
 
 void tst_feast::okWithNothingSelected()
 {
-    program.FeastWritings = QStringList{"an earlier writing"};
+    state().feast.FeastWritings = QStringList{"an earlier writing"};
     frmFeast *wizard = openWizard();
     frmFeastSelect *selection = searchFor(wizard, "mercy");
     messages().shown.clear();
     click(selection->cmdFeastSelect[1]);
     QCOMPARE(messages().texts(), QStringList{"Please select at least one item please."});
     QVERIFY(selection->isVisible());
-    QVERIFY(program.FeastWritings.isEmpty());
+    QVERIFY(state().feast.FeastWritings.isEmpty());
     QCOMPARE(stepOnShow(wizard), 4);
 
     // Closed by its title bar afterwards: nothing more changes.
     QPointer<frmFeastSelect> watched(selection);
     selection->close();
     QTRY_VERIFY(!watched);
-    QVERIFY(program.FeastWritings.isEmpty());
+    QVERIFY(state().feast.FeastWritings.isEmpty());
     QCOMPARE(stepOnShow(wizard), 4);
 }
 
@@ -473,7 +473,7 @@ void tst_feast::cancelAndTitleBarClose()
 {
     frmFeast *wizard = openWizard();
     for (const bool byTitleBar : {true, false}) {
-        program.FeastWritings = QStringList{"an earlier writing"};
+        state().feast.FeastWritings = QStringList{"an earlier writing"};
         frmFeastSelect *selection = searchFor(wizard, "mercy");
         QVERIFY(selection);
         selection->lstFeast->item(0)->setSelected(true);
@@ -483,7 +483,7 @@ void tst_feast::cancelAndTitleBarClose()
         else
             QTest::keyClick(selection->lstFeast, Qt::Key_Escape);
         QTRY_VERIFY(!watched);
-        QCOMPARE(program.FeastWritings.isEmpty(), !byTitleBar);
+        QCOMPARE(state().feast.FeastWritings.isEmpty(), !byTitleBar);
         QCOMPARE(stepOnShow(wizard), 4);
         click(wizard->cmdPrevious[2]);
         click(wizard->cmdPrevious[1]);
@@ -498,7 +498,7 @@ void tst_feast::mainWindowQueryAndNoteAreUntouched()
     QVERIFY(query);
     query->txtQuery[0]->setText("Jonah");
     QTest::mouseClick(query->cmdQuery[0], Qt::LeftButton);
-    QVERIFY(program.QueryActive);
+    QVERIFY(state().flags.QueryActive);
     messages().shown.clear();
 
     window()->txtNote->moveCursor(QTextCursor::End);
@@ -515,14 +515,14 @@ void tst_feast::mainWindowQueryAndNoteAreUntouched()
     QCOMPARE(selection->FeastSectionIDs, (std::vector<int>{3, 15, 25})); // the whole book, not the query's
     selection->lstFeast->item(1)->setSelected(true);
     click(selection->cmdFeastSelect[1]);
-    QCOMPARE(program.FeastWritings.size(), 1);
+    QCOMPARE(state().feast.FeastWritings.size(), 1);
 
     QCOMPARE(window()->windowTitle(), caption);
     QCOMPARE(window()->txtMain->toPlainText(), page);
     QCOMPARE(window()->datMain.recordSource(), source);
     QCOMPARE(currentID(), section);
     QCOMPARE(window()->txtNote->toPlainText(), note);
-    QVERIFY(program.QueryActive);
+    QVERIFY(state().flags.QueryActive);
 }
 
 // The wizard on step 5 with the writings of lines 3 and 1 of "mercy", chosen by clicks.

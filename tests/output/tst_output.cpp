@@ -438,7 +438,7 @@ void tst_output::missingPrinterEndsQuietly()
 void tst_output::printTheFirstPageOfTheBook()
 {
     start(test::RunningProgram::Book::Sample);
-    program.DisplaySettings.ParagraphsPerPage = 1;
+    state().DisplaySettings.ParagraphsPerPage = 1;
     window()->ApplyDisplaySettings();
     test::DialogRecorder dialogs;
     const QString pdf = folder() + QStringLiteral("/page.pdf");
@@ -467,7 +467,7 @@ void tst_output::printTheFirstPageOfTheBook()
 void tst_output::longPagePrintsOnlyWhatFitsTheBox()
 {
     start(test::RunningProgram::Book::Sample);
-    program.DisplaySettings.ParagraphsPerPage = 10;
+    state().DisplaySettings.ParagraphsPerPage = 10;
     window()->datMain.findFirst(QStringLiteral("ID = 1022")); // ten of the book's longest sections
     window()->ApplyDisplaySettings();
     test::DialogRecorder dialogs;
@@ -631,9 +631,9 @@ void tst_output::copyKeepsTheSelectionWhenCtrlIsHeldInTheFindBox()
 void tst_output::temporaryWindowShowsACopyOfThePage()
 {
     start(test::RunningProgram::Book::Fixture);
-    program.DisplaySettings.FontName = QStringLiteral("Liberation Serif");
-    program.DisplaySettings.FontSize = 15;
-    program.DisplaySettings.FontItalic = true;
+    state().DisplaySettings.FontName = QStringLiteral("Liberation Serif");
+    state().DisplaySettings.FontSize = 15;
+    state().DisplaySettings.FontItalic = true;
     QCOMPARE(window()->findChild<QAction *>(QStringLiteral("mnuView(0)"))->shortcut(),
              QKeySequence(QStringLiteral("Ctrl+N")));
     frmTempWindow *temp = openTempWindow();
@@ -647,7 +647,7 @@ void tst_output::temporaryWindowShowsACopyOfThePage()
     QVERIFY(font.italic());
     QVERIFY(!font.bold());
     // The desktop's colours, not the reader's blue page.
-    QVERIFY(temp->txtTempWindow->palette().color(QPalette::Base) != colourOf(program.DisplaySettings.BackColor));
+    QVERIFY(temp->txtTempWindow->palette().color(QPalette::Base) != colourOf(state().DisplaySettings.BackColor));
     QCOMPARE(temp->txtTempWindow->palette().color(QPalette::Base), QPlainTextEdit().palette().color(QPalette::Base));
 
     const QString page = window()->txtMain->toPlainText();

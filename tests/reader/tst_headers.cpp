@@ -38,8 +38,8 @@ void tst_headers::init()
 
 void tst_headers::cleanup()
 {
+    QVERIFY(!state().flags.Rendering);
     running.reset(); // and with it every window and dialog
-    QVERIFY(!program.Rendering);
     QCOMPARE(QGuiApplication::overrideCursor(), nullptr);
 }
 
@@ -152,7 +152,7 @@ void tst_headers::closingWithoutChoosingChangesNothing()
 
 void tst_headers::queryResultsFromTheFirst()
 {
-    program.QueryActive = true;
+    state().flags.QueryActive = true;
     window()->datMain.setRecordSource("select * from tblMain where body like \"*mercy*\"");
     window()->datMain.refresh();
     const int results = window()->datMain.recordCount();
@@ -169,15 +169,15 @@ void tst_headers::failureBringsBackTheWholeBook()
 {
     // A store left past its last section has no section to remember.
     {
-        FlagScope rendering(program.Rendering);
+        FlagScope rendering(state().flags.Rendering);
         window()->datMain.moveLast();
         window()->datMain.moveNext();
     }
-    program.QueryActive = true;
+    state().flags.QueryActive = true;
     frmHeaders *headers = open();
     QCOMPARE(headers->windowTitle(), QStringLiteral("All Headers"));
     QCOMPARE(headers->lstAll->currentRow(), -1);
-    QVERIFY(!program.QueryActive);
+    QVERIFY(!state().flags.QueryActive);
     QCOMPARE(window()->datMain.recordSource(), QStringLiteral("tblMain"));
     QCOMPARE(currentID(), 1);
     QVERIFY(window()->txtMain->toPlainText().startsWith("The word of the LORD that came unto Hosea"));

@@ -48,8 +48,8 @@ void tst_navigation::init()
 
 void tst_navigation::cleanup()
 {
+    QVERIFY(!state().flags.QuietFind);
     running.reset(); // and with it every window and dialog
-    QVERIFY(!program.QuietFind);
     QCOMPARE(QGuiApplication::overrideCursor(), nullptr);
 }
 
@@ -144,7 +144,7 @@ void tst_navigation::scrollBarMovesByKeyboard()
 
 void tst_navigation::troughClickInQueryModeAsksOnce()
 {
-    program.QueryActive = true;
+    state().flags.QueryActive = true;
     window()->datMain.setRecordSource("select * from tblMain where body like \"*mercy*\"");
     window()->datMain.refresh();
     window()->show();
@@ -277,7 +277,7 @@ void tst_navigation::goToDialogComesBackToTheFront()
 
 void tst_navigation::queryModeRefusesScrollBarAndCombo()
 {
-    program.QueryActive = true;
+    state().flags.QueryActive = true;
     window()->datMain.setRecordSource("select * from tblMain where body like \"*mercy*\"");
     window()->datMain.refresh();
     const int first = currentID();
@@ -299,7 +299,7 @@ void tst_navigation::queryModeRefusesScrollBarAndCombo()
     delete dialog;
 
     // Back on the whole book, both work again.
-    program.QueryActive = false;
+    state().flags.QueryActive = false;
     window()->datMain.setRecordSource("tblMain");
     window()->datMain.refresh();
     window()->hsbMain->setValue(31);

@@ -1,5 +1,4 @@
 #include "TestSupport.h"
-#include "app/ProgramState.h"
 #include "app/Settings.h"
 #include "app/frmMain.h"
 #include "platform/RecordNavigator.h"
@@ -98,7 +97,6 @@ void tst_jetimport::initTestCase()
 
 void tst_jetimport::init()
 {
-    program = ProgramState();
     home = std::make_unique<test::TemporaryHome>();
 }
 

@@ -1,7 +1,6 @@
 #include "TestSupport.h"
 
 #include "app/Application.h"
-#include "app/ProgramState.h"
 #include "store/BookBuilder.h"
 
 #include <QDir>
@@ -224,7 +223,6 @@ RunningProgram::RunningProgram(Book which)
 void RunningProgram::restart()
 {
     window.reset();
-    program = ProgramState();
     window = startQuillmere();
     if (!window)
         qFatal("the program did not start");

@@ -113,6 +113,7 @@ protected:
     frmMain *window() const { return running->window.get(); }
     MessageRecorder &messages() const { return running->messages; }
     int currentID() const { return window()->datMain.value(u"ID").toInt(); }
+    ProgramState &state() const { return window()->state; }
 
     std::unique_ptr<RunningProgram> running;
 };
