@@ -30,6 +30,7 @@
 #include "search/SearchText.h"
 #include "search/frmQuery.h"
 #include "store/AccessConversion.h"
+#include "store/BookLocation.h"
 #include "store/StoreError.h"
 
 #include <QCloseEvent>

@@ -1,9 +1,9 @@
 #include "NotesExport.h"
 
-#include "app/Settings.h"
 #include "output/TextFile.h"
 #include "platform/FileExists.h"
 #include "reader/PageText.h"
+#include "store/BookLocation.h"
 #include "store/StoreError.h"
 
 #include <algorithm>

@@ -3,6 +3,7 @@
 #include "app/Settings.h"
 #include "platform/FileExists.h"
 #include "platform/SettingsFile.h"
+#include "store/BookLocation.h"
 
 #include <QDir>
 #include <QFile>

@@ -2,6 +2,7 @@
 #include "app/Settings.h"
 #include "app/frmMain.h"
 #include "store/BookBuilder.h"
+#include "store/BookLocation.h"
 #include "platform/RecordNavigator.h"
 #include "platform/ScreenUnits.h"
 #include "platform/SettingsFile.h"
