@@ -563,7 +563,26 @@ void frmMain::txtFindKeyDown(QKeyEvent *event)
 
 void frmMain::openQuery()
 {
-    openOnce<frmQuery>([this] { return new frmQuery(*this); });
+    openOnce<frmQuery>([this] { return new frmQuery(datMain, state.flags, state.QueryTerms, *this, this); });
+}
+
+void frmMain::setFindText(const QString &text)
+{
+    txtFind->setText(text);
+}
+
+void frmMain::showPage()
+{
+    show();
+    repaint();
+    WriteTextToScreen();
+}
+
+void frmMain::returnToReading()
+{
+    show();
+    activateWindow();
+    setFocus();
 }
 
 void frmMain::unQuery()
@@ -819,11 +838,15 @@ void frmMain::mnuToolsClick(int index)
     } else if (index == 3) {
         if (!mnuView[2]->isChecked())
             mnuViewClick(2);
-        openOnce<frmNoteSearch>([this] { return new frmNoteSearch(*this); });
+        openOnce<frmNoteSearch>([this] { return new frmNoteSearch(datMain, txtNote, this); });
     } else if (index == 4) {
         openOnce<frmGoto>([this] { return new frmGoto(datMain, state.flags, this); });
     } else if (index == 6) {
-        openOnce<frmFeast>([this] { return new frmFeast(datMain.databaseName(), state.feast, cdlPrint, this); });
+        openOnce<frmFeast>([this] {
+            auto *wizard = new frmFeast(datMain.databaseName(), state.feast, cdlPrint, this);
+            connect(wizard, &frmFeast::communityNameChanged, this, &SaveCommunityName);
+            return wizard;
+        });
     }
 }
 
@@ -843,10 +866,15 @@ void frmMain::CreateMenu()
 void frmMain::mnuBookMarkClick(int index)
 {
     if (index == 0) {
-        openOnce<frmAddBookMark>([this] { return new frmAddBookMark(*this); });
+        openOnce<frmAddBookMark>([this] {
+            auto *dialog = new frmAddBookMark(datMain, state.bookmarks, this);
+            connect(dialog, &frmAddBookMark::bookmarksChanged, this, &frmMain::CreateMenu);
+            return dialog;
+        });
     } else if (index == 1) {
         openOnce<frmBookMark>([this] {
-            auto *dialog = new frmBookMark(*this);
+            auto *dialog = new frmBookMark(state.bookmarks, this);
+            connect(dialog, &frmBookMark::bookmarksChanged, this, &frmMain::CreateMenu);
             dialog->fillRows();
             return dialog;
         });

@@ -2,6 +2,7 @@
 
 #include "ProgramState.h"
 #include "platform/CommonDialog.h"
+#include "search/QueryView.h"
 #include "store/RecordStore.h"
 
 #include <QMainWindow>
@@ -31,7 +32,7 @@ class frmSplash;
 
 // The main window: the page text, the note pane under it, and the frames for finding, moving,
 // querying and going to a division along the bottom.
-class frmMain final : public QMainWindow {
+class frmMain final : public QMainWindow, public QueryView {
     Q_OBJECT
 
 public:
@@ -54,8 +55,11 @@ public:
     void ApplyDisplaySettings();
     void MainFormResize();
     bool SearchCurrentTxtBox(const QString &locate);
-    void showHeaders();
-    void openQuery();
+    void showHeaders() override;
+    void openQuery() override;
+    void setFindText(const QString &text) override;
+    void showPage() override;
+    void returnToReading() override;
     void CreateMenu();
     void ExportText();
 

@@ -1,7 +1,6 @@
 #include "frmFeast.h"
 
 #include "FeastText.h"
-#include "app/Settings.h"
 #include "frmFeastSelect.h"
 #include "output/PrintText.h"
 #include "output/SaveText.h"
@@ -166,7 +165,7 @@ void frmFeast::cmdNextClick(int index)
     switch (index) {
     case 0:
         state.CommunityName = txtCommunityName->toPlainText();
-        SaveCommunityName(state.CommunityName);
+        emit communityNameChanged(state.CommunityName);
         goToStep(2);
         break;
     case 1:

@@ -49,6 +49,10 @@ public:
     std::array<QPushButton *, 2> cmdOutput;
     QPushButton *cmdcancel;
 
+signals:
+    // Step 1's Next took the name; it is to be kept at once, not only at shut-down.
+    void communityNameChanged(const QString &name);
+
 protected:
     void keyPressEvent(QKeyEvent *event) override;
 
