@@ -45,6 +45,8 @@ enum class Truth : unsigned char { False, True, Null };
 // Opening reads only the first sections of a large book that the book builder made, after
 // checking its IDs; the rest is read at the first need of it, or when readWholeBook() is called
 // once the first page is on show. Other books are read whole at opening.
+//
+// BookFile.cpp reads and writes the file; BookFileSearch.cpp searches the rows held in memory.
 class BookFile {
 public:
     // Raises StoreError, in the reader's words, for a file that is missing, in another format,
