@@ -20,6 +20,7 @@
 #include "platform/Controls.h"
 #include "platform/MessageBox.h"
 #include "reader/frmGoto.h"
+#include "store/StoreError.h"
 
 #include <QAction>
 #include <QMenu>
@@ -157,8 +158,13 @@ void frmMain::exportAllNotes()
 {
     // The note being written in the pane belongs in the file too.
     notePane->commitPending();
-    saveTextFile(cdlPrint, QStringLiteral("Save all notes as text"),
-                 notesExportText(*BookFile::open(datMain.databaseName())));
+    try {
+        saveTextFile(cdlPrint, QStringLiteral("Save all notes as text"),
+                     notesExportText(*BookFile::open(datMain.databaseName())));
+    } catch (const StoreError &error) {
+        // The book file is no longer where it was opened.
+        showMessage(error.message());
+    }
 }
 
 void frmMain::mnuViewClick(int index)
@@ -217,11 +223,16 @@ void frmMain::mnuToolsClick(int index)
     } else if (index == 4) {
         openOnce<frmGoto>([this] { return new frmGoto(datMain, state.flags, this); });
     } else if (index == 6) {
-        openOnce<frmFeast>([this] {
-            auto *wizard = new frmFeast(datMain.databaseName(), state.feast, cdlPrint, this);
-            connect(wizard, &frmFeast::communityNameChanged, this, &SaveCommunityName);
-            return wizard;
-        });
+        try {
+            openOnce<frmFeast>([this] {
+                auto *wizard = new frmFeast(datMain.databaseName(), state.feast, cdlPrint, this);
+                connect(wizard, &frmFeast::communityNameChanged, this, &SaveCommunityName);
+                return wizard;
+            });
+        } catch (const StoreError &error) {
+            // The wizard's own binding opens the book again, which may have gone since.
+            showMessage(error.message());
+        }
     }
 }
 

@@ -2,6 +2,7 @@
 
 #include "reader/PageText.h"
 #include "search/SearchText.h"
+#include "store/Criteria.h"
 
 namespace quill {
 
@@ -59,8 +60,7 @@ std::optional<QString> feastThemeProblem(const QString &theme)
 
 QString feastSearchStatement(const QString &theme)
 {
-    return QStringLiteral("select * from tblMain where body like '*") + QString(theme).replace(u'\'', QStringLiteral("''"))
-           + QStringLiteral("*'");
+    return QStringLiteral("select * from tblMain where body like ") + criterionString(u'*' + theme + u'*');
 }
 
 QString fewerWritingsQuestion(int found, int requested)

@@ -3,6 +3,7 @@
 #include "platform/Controls.h"
 #include "platform/MessageBox.h"
 #include "search/SearchText.h"
+#include "store/Criteria.h"
 #include "store/RecordStore.h"
 #include "store/StoreError.h"
 
@@ -70,8 +71,7 @@ void frmNoteSearch::cmdNoteSearchClick(int index)
         const Bookmark remembered = store.bookmark();
         // The text goes in as typed, its wildcards acting as such; a single quote is doubled so
         // that it is searched for too.
-        const QString criterion = QStringLiteral("note like '*") + QString(text).replace(u'\'', QStringLiteral("''"))
-                                  + QStringLiteral("*'");
+        const QString criterion = QStringLiteral("note like ") + criterionString(u'*' + text + u'*');
         if (index == 0)
             store.findFirst(criterion);
         else if (index == 2)

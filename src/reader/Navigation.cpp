@@ -1,6 +1,7 @@
 #include "Navigation.h"
 
 #include "ReadingFlags.h"
+#include "store/Criteria.h"
 #include "store/RecordStore.h"
 
 namespace quill {
@@ -38,7 +39,7 @@ std::optional<int> typedPageNumber(const QString &text)
 
 QString textCriterion(const QString &field, const QString &value)
 {
-    return field + QStringLiteral(" = '") + QString(value).replace(u'\'', QStringLiteral("''")) + u'\'';
+    return field + QStringLiteral(" = ") + criterionString(value);
 }
 
 QString headerLine(const QVariant &page, const QString &body)

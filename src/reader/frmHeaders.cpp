@@ -69,7 +69,6 @@ void frmHeaders::SetupScreen()
         store.setBookmark(remembered);
     } catch (const StoreError &) {
         // Whatever went wrong, the reader gets the whole book back from its first section.
-        flags.Rendering = false;
         flags.QueryActive = false;
         store.setRecordSource(QStringLiteral("tblMain"));
         store.refresh();

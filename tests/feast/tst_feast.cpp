@@ -80,6 +80,7 @@ private slots:
     void saveThatWritesNothingStillClosesTheWizard_data();
     void saveThatWritesNothingStillClosesTheWizard();
     void printMakesOnePrintoutAWriting();
+    void bookGoneSinceOpeningIsTold();
 
 private:
     frmFeast *wizardOnStepFive(const QString &community);
@@ -641,6 +642,16 @@ void tst_feast::printMakesOnePrintoutAWriting()
     QVERIFY(!QFile::exists(pdf));
     QVERIFY(messages().shown.empty());
     QVERIFY(!window()->cdlPrint.CancelError);
+}
+
+void tst_feast::bookGoneSinceOpeningIsTold()
+{
+    const QString moved = running->book + QStringLiteral(".moved");
+    QVERIFY(QFile::rename(running->book, moved));
+    QVERIFY(!openWizard());
+    QCOMPARE(messages().texts(), QStringList{QStringLiteral("The book file %1 does not exist.").arg(running->book)});
+    QVERIFY(QFile::rename(moved, running->book));
+    QVERIFY(openWizard());
 }
 
 QUILL_TEST_MAIN(tst_feast)

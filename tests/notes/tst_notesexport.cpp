@@ -37,6 +37,7 @@ private slots:
     void existingFileIsReplacedOnlyOnYes_data();
     void existingFileIsReplacedOnlyOnYes();
     void cancelledDialogWritesNothing();
+    void bookGoneSinceOpeningIsTold();
     void commandLineNeedsNoDisplay_data();
     void commandLineNeedsNoDisplay();
 
@@ -140,6 +141,18 @@ void tst_notesexport::cancelledDialogWritesNothing()
     QCOMPARE(dialogs->shown.size(), size_t(1));
     QVERIFY(!QFile::exists(exportPath()));
     QVERIFY(messages().shown.empty());
+}
+
+void tst_notesexport::bookGoneSinceOpeningIsTold()
+{
+    const QString moved = running->book + QStringLiteral(".moved");
+    QVERIFY(QFile::rename(running->book, moved));
+    dialogs->saveAs(exportPath());
+    window()->mnuExportNotes->trigger();
+    QCOMPARE(messages().texts(), QStringList{QStringLiteral("The book file %1 does not exist.").arg(running->book)});
+    QVERIFY(dialogs->shown.empty());
+    QVERIFY(!QFile::exists(exportPath()));
+    QVERIFY(QFile::rename(moved, running->book));
 }
 
 void tst_notesexport::commandLineNeedsNoDisplay_data()

@@ -16,6 +16,8 @@ private slots:
     void goodInput();
     void malformedInput_data();
     void malformedInput();
+    void criterionStringReadsBackAsWritten_data();
+    void criterionStringReadsBackAsWritten();
 };
 
 void tst_criteria::likePatterns_data()
@@ -148,6 +150,33 @@ void tst_criteria::malformedInput()
         QVERIFY2(error.message().contains(complaint), qPrintable(error.message()));
         QVERIFY2(error.message().contains(input), qPrintable(error.message()));
     }
+}
+
+void tst_criteria::criterionStringReadsBackAsWritten_data()
+{
+    QTest::addColumn<QString>("text");
+    QTest::newRow("plain") << "HOSEA";
+    QTest::newRow("apostrophe") << "the LORD's";
+    QTest::newRow("quotes at both ends") << "'quoted'";
+    QTest::newRow("only quotes") << "'''";
+    QTest::newRow("double quotes") << "say \"yes\"";
+    QTest::newRow("empty") << "";
+    QTest::newRow("a criterion of its own") << "x' OR '1'='1";
+}
+
+// The text is compared as it was given, and found inside a longer one as a pattern.
+void tst_criteria::criterionStringReadsBackAsWritten()
+{
+    QFETCH(QString, text);
+    const auto equal = parseCriterion(QStringLiteral("roman = ") + criterionString(text));
+    QVERIFY(equal->kind == Condition::Kind::Compare);
+    QCOMPARE(equal->foldedText, foldedUtf8(text));
+    const auto like = parseCriterion(QStringLiteral("body like ") + criterionString(u'*' + text + u'*'));
+    QVERIFY(like->kind == Condition::Kind::Like);
+    const std::string around = foldedUtf8(QStringLiteral("before ") + text + QStringLiteral(" after"));
+    QVERIFY(like->pattern.matches(around.data(), around.size()));
+    const std::string without = foldedUtf8(QStringLiteral("before after"));
+    QCOMPARE(like->pattern.matches(without.data(), without.size()), text.isEmpty());
 }
 
 QTEST_GUILESS_MAIN(tst_criteria)
