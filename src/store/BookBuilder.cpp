@@ -205,6 +205,10 @@ std::optional<QString> writeBook(const std::vector<Section> &sections, const QSt
 {
     // Build beside the target and rename at the end, so a failure never leaves half a book.
     const QFileInfo target(outputPath);
+    // A first book goes where none was before (~/kzrn/kzrn.mdb): its folder is made here, once
+    // the source has been found sound.
+    if (!QDir().mkpath(target.absolutePath()))
+        return QStringLiteral("%1: its folder %2 cannot be made").arg(outputPath, target.absolutePath());
     QTemporaryFile temporary(target.absolutePath() + QStringLiteral("/.kzrn-build-XXXXXX"));
     if (!temporary.open())
         return QStringLiteral("%1: cannot be written: %2").arg(outputPath, temporary.errorString());

@@ -624,7 +624,7 @@ void tst_feast::printMakesOnePrintoutAWriting()
     QCOMPARE(stepOnShow(wizard), 5);
     const auto printed = test::pdfText(pdf);
     if (!printed)
-        QSKIP("pdftotext (poppler-utils) is not installed: the printed text is not checked");
+        QUILL_SKIP_MISSING("pdftotext (poppler-utils) is not installed: the printed text is not checked");
     // pdftotext gives a run of blanks as one.
     QStringList pages;
     for (const QString &page : printed->split(u'\f', Qt::SkipEmptyParts))

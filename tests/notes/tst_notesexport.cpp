@@ -157,19 +157,24 @@ void tst_notesexport::bookGoneSinceOpeningIsTold()
 
 void tst_notesexport::commandLineNeedsNoDisplay_data()
 {
-    QTest::addColumn<QString>("book"); // "given", "missing" or "searched"
+    QTest::addColumn<QString>("book"); // "given", "searched", "without notes" or "missing"
     QTest::addColumn<int>("exitCode");
-    QTest::addColumn<QString>("told");
-    QTest::newRow("book given") << "given" << 0 << "";
-    QTest::newRow("book found by the search") << "searched" << 0 << "";
-    QTest::newRow("missing book") << "missing" << 1 << "Unable to find: %1\n";
+    QTest::addColumn<QString>("said"); // %1: the notes file
+    QTest::addColumn<QString>("told"); // %1: the missing book
+    QTest::addColumn<QByteArray>("written");
+    QTest::newRow("book given") << "given" << 0 << "3 notes written to %1\n" << "" << ThreeNotes;
+    QTest::newRow("book found by the search") << "searched" << 0 << "3 notes written to %1\n" << "" << ThreeNotes;
+    QTest::newRow("book without notes") << "without notes" << 0 << "0 notes: the book has none\n" << "" << QByteArray();
+    QTest::newRow("missing book") << "missing" << 1 << "" << "Unable to find: %1\n" << QByteArray("<no file>");
 }
 
 void tst_notesexport::commandLineNeedsNoDisplay()
 {
     QFETCH(QString, book);
     QFETCH(int, exitCode);
+    QFETCH(QString, said);
     QFETCH(QString, told);
+    QFETCH(QByteArray, written);
     writeThreeNotes();
     window()->datMain.moveFirst(); // writes the note left in the pane
 
@@ -177,6 +182,8 @@ void tst_notesexport::commandLineNeedsNoDisplay()
     const QString missing = running->home.path() + QStringLiteral("/no/such.mdb");
     if (book == "given")
         arguments << running->book;
+    else if (book == "without notes")
+        arguments << test::buildFixtureBook(running->home.path() + QStringLiteral("/bare.mdb"));
     else if (book == "missing")
         arguments << missing;
     QProcess quillmere;
@@ -188,8 +195,9 @@ void tst_notesexport::commandLineNeedsNoDisplay()
     QVERIFY(quillmere.waitForFinished());
     QCOMPARE(quillmere.exitStatus(), QProcess::NormalExit);
     QCOMPARE(quillmere.exitCode(), exitCode);
+    QCOMPARE(QString::fromLocal8Bit(quillmere.readAllStandardOutput()), said.replace(QLatin1String("%1"), exportPath()));
     QCOMPARE(QString::fromLocal8Bit(quillmere.readAllStandardError()), told.isEmpty() ? told : told.arg(missing));
-    QCOMPARE(contentOf(exportPath()), exitCode == 0 ? ThreeNotes : QByteArray("<no file>"));
+    QCOMPARE(contentOf(exportPath()), written);
 }
 
 QUILL_TEST_MAIN(tst_notesexport)

@@ -357,7 +357,7 @@ void tst_output::printTextToPdf()
     QCOMPARE(dialog.printer().pageLayout().orientation(), QPageLayout::Portrait);
     const auto printed = test::pdfText(pdf);
     if (!printed)
-        QSKIP("pdftotext (poppler-utils) is not installed: the printed text is not checked");
+        QUILL_SKIP_MISSING("pdftotext (poppler-utils) is not installed: the printed text is not checked");
     QCOMPARE(pageCount(*printed), 2);
     const QStringList pages = printed->split(u'\f');
     QVERIFY2(pages[0].trimmed().startsWith(QLatin1String("The word of the LORD that came unto Hosea.")),
@@ -385,7 +385,7 @@ void tst_output::printoutIsCutAtTheBox()
     QVERIFY(PrintText(dialog, text));
     const auto printed = test::pdfText(pdf);
     if (!printed)
-        QSKIP("pdftotext (poppler-utils) is not installed: the printed text is not checked");
+        QUILL_SKIP_MISSING("pdftotext (poppler-utils) is not installed: the printed text is not checked");
     QCOMPARE(pageCount(*printed), 1);
     QVERIFY(!printed->contains(QLatin1String("Quillmere")));
     const QStringList lines = printed->trimmed().split(u'\n', Qt::SkipEmptyParts);
@@ -414,7 +414,7 @@ void tst_output::oneJobHoldsSeveralPrintouts()
     }
     const auto printed = test::pdfText(pdf);
     if (!printed)
-        QSKIP("pdftotext (poppler-utils) is not installed: the printed text is not checked");
+        QUILL_SKIP_MISSING("pdftotext (poppler-utils) is not installed: the printed text is not checked");
     QCOMPARE(pageCount(*printed), 4);
     const QStringList pages = printed->split(u'\f');
     QCOMPARE(pages[1].trimmed(), QStringLiteral("First writing"));
@@ -453,7 +453,7 @@ void tst_output::printTheFirstPageOfTheBook()
     QVERIFY(messages().shown.empty());
     const auto printed = test::pdfText(pdf);
     if (!printed)
-        QSKIP("pdftotext (poppler-utils) is not installed: the printed text is not checked");
+        QUILL_SKIP_MISSING("pdftotext (poppler-utils) is not installed: the printed text is not checked");
     QCOMPARE(pageCount(*printed), 2);
     const QString firstPage = printed->split(u'\f').first().trimmed();
     QVERIFY2(firstPage.startsWith(QLatin1String("The word of the LORD that came unto Hosea, the son of Beeri")),
@@ -477,7 +477,7 @@ void tst_output::longPagePrintsOnlyWhatFitsTheBox()
     const QStringList fitting = printedLines(window()->txtMain->toPlainText(), window()->cdlPrint.printer());
     const auto printed = test::pdfText(pdf);
     if (!printed)
-        QSKIP("pdftotext (poppler-utils) is not installed: the printed text is not checked");
+        QUILL_SKIP_MISSING("pdftotext (poppler-utils) is not installed: the printed text is not checked");
     QCOMPARE(pageCount(*printed), 1);
     QVERIFY2(!printed->contains(QLatin1String("Quillmere")), qPrintable(*printed));
     const QStringList lines = printed->trimmed().split(u'\n', Qt::SkipEmptyParts);

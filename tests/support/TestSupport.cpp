@@ -201,6 +201,22 @@ void DialogRecorder::printToPdf(const QString &path, int copies)
     };
 }
 
+namespace {
+
+bool somethingMissing = false;
+
+} // namespace
+
+void noteMissing()
+{
+    somethingMissing = true;
+}
+
+int exitCode(int failures)
+{
+    return failures == 0 && somethingMissing ? SkippedExitCode : failures;
+}
+
 std::optional<QString> pdfText(const QString &path)
 {
     const QString tool = QStandardPaths::findExecutable(QStringLiteral("pdftotext"));

@@ -93,6 +93,15 @@ public:
 // when pdftotext is not installed.
 std::optional<QString> pdfText(const QString &path);
 
+// ctest reports a test program that ends with this code as skipped (SKIP_RETURN_CODE).
+constexpr int SkippedExitCode = 77;
+// Notes that a test cannot run because something it needs (a fixture, a tool, a font) is not
+// there. A test program that noted it ends with SkippedExitCode unless a test failed, so that a
+// run without its inputs is never reported as passed. QUILL_SKIP_MISSING notes it and skips.
+void noteMissing();
+// What a test program ends with, given the failures that QTest::qExec counted.
+int exitCode(int failures);
+
 // The whole program, started on a book in a temporary home, with its messages answered.
 class RunningProgram {
 public:
@@ -120,11 +129,17 @@ protected:
 
 } // namespace quill::test
 
+#define QUILL_SKIP_MISSING(reason)                                                                          \
+    do {                                                                                                    \
+        quill::test::noteMissing();                                                                         \
+        QSKIP(reason);                                                                                      \
+    } while (false)
+
 // A test program of windows, run under the program's own application object.
 #define QUILL_TEST_MAIN(TestClass)                                                                          \
     int main(int argc, char *argv[])                                                                        \
     {                                                                                                       \
         quill::Application application(argc, argv);                                                         \
         TestClass test;                                                                                     \
-        return QTest::qExec(&test, argc, argv);                                                             \
+        return quill::test::exitCode(QTest::qExec(&test, argc, argv));                                      \
     }
