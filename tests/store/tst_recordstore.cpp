@@ -171,13 +171,7 @@ void tst_recordstore::lookUpsFindWhatScansFind()
     store->setRecordSource(recordSource);
     store->refresh();
     const auto walk = [this](const QString &criterion) {
-        QList<int> ids;
-        for (store->findFirst(criterion); !store->noMatch(); store->findNext(criterion))
-            ids << currentID(*store);
-        ids << -1;
-        for (store->findLast(criterion); !store->noMatch(); store->findPrevious(criterion))
-            ids << currentID(*store);
-        return ids;
+        return test::idsFound(*store, criterion) + QList<int>{-1} + test::idsFound(*store, criterion, false);
     };
     QCOMPARE(walk(lookedUp), walk(scanned));
 }
@@ -189,15 +183,11 @@ void tst_recordstore::askingBeforeTheBookIsReadyGivesTheSameAnswer()
         QList<int> ids;
         opened.setRecordSource(QStringLiteral("select * from tblMain where body like '*mercy*' OR body like '*Jonah*'"));
         opened.refresh();
-        for (opened.moveFirst(); !opened.eof(); opened.moveNext())
-            ids << currentID(opened);
-        ids << -1;
+        opened.moveFirst();
+        ids << test::idsToTheEnd(opened) << -1;
         opened.setRecordSource(QStringLiteral("tblMain"));
         opened.refresh();
-        for (opened.findFirst(QStringLiteral("body like '*lord*'")); !opened.noMatch();
-             opened.findNext(QStringLiteral("body like '*lord*'")))
-            ids << currentID(opened);
-        return ids;
+        return ids + test::idsFound(opened, QStringLiteral("body like '*lord*'"));
     };
     const QString freshBook = folder.filePath(QStringLiteral("fresh.mdb"));
     test::buildFixtureBook(freshBook);
@@ -216,16 +206,11 @@ void tst_recordstore::largeBookIsReadWholeWhenFirstNeeded()
     const auto answers = [](RecordStore &opened) {
         QList<int> ids;
         for (const char *criterion :
-             {"body like '*mercy*'", "body like '*syzygy*'", "ID = 2000", "page = 64", "roman = 'amos'"}) {
-            for (opened.findFirst(criterion); !opened.noMatch(); opened.findNext(criterion))
-                ids << currentID(opened);
-            ids << -1;
-        }
+             {"body like '*mercy*'", "body like '*syzygy*'", "ID = 2000", "page = 64", "roman = 'amos'"})
+            ids << test::idsFound(opened, QString::fromLatin1(criterion)) << -1;
         opened.setRecordSource(QStringLiteral("select * from tblMain where body like '*mercy*' and ID > 2000"));
         opened.refresh();
-        for (; !opened.eof(); opened.moveNext())
-            ids << currentID(opened);
-        ids << opened.recordCount();
+        ids << test::idsToTheEnd(opened) << opened.recordCount();
         return ids;
     };
 
@@ -333,18 +318,14 @@ void tst_recordstore::statementSelectsRowsWithAndBeforeOr()
     store->setRecordSource(QStringLiteral(
         "SELECT * FROM tblMain WHERE body like \"*mercy*\" OR body like \"*LORD*\" AND body like \"*Jonah*\""));
     store->refresh();
-    QList<int> ids;
-    for (store->moveFirst(); !store->eof(); store->moveNext())
-        ids << currentID(*store);
-    QCOMPARE(ids, (QList<int>{3, 11, 13, 15, 25}));
+    store->moveFirst();
+    QCOMPARE(test::idsToTheEnd(*store), (QList<int>{3, 11, 13, 15, 25}));
     QCOMPARE(store->recordCount(), 5);
 
     store->setRecordSource(QStringLiteral("select * from tblMain where NOT (page > 3) AND NOT roman = 'HOSEA'"));
     store->refresh();
-    ids.clear();
-    for (store->moveFirst(); !store->eof(); store->moveNext())
-        ids << currentID(*store);
-    QCOMPARE(ids, (QList<int>{3})); // row 2's roman is Null, so NOT roman = 'HOSEA' is not true there
+    store->moveFirst();
+    QCOMPARE(test::idsToTheEnd(*store), (QList<int>{3})); // row 2's roman is Null, so NOT roman = 'HOSEA' is not true there
 }
 
 void tst_recordstore::findsLookOnlyAtTheRecordSourcesRows()
@@ -353,15 +334,8 @@ void tst_recordstore::findsLookOnlyAtTheRecordSourcesRows()
     store->setRecordSource(QStringLiteral("select * from tblMain where body like '*LORD*'"));
     store->refresh();
     QCOMPARE(store->recordCount(), 12);
-    QList<int> ids;
-    for (store->findFirst("body like '*unto*'"); !store->noMatch(); store->findNext("body like '*unto*'"))
-        ids << currentID(*store);
-    QCOMPARE(ids, (QList<int>{1, 11, 13, 20}));
-    ids.clear();
-    for (store->findLast("body like '*unto*' AND NOT body like '*Jonah*'"); !store->noMatch();
-         store->findPrevious("body like '*unto*' AND NOT body like '*Jonah*'"))
-        ids << currentID(*store);
-    QCOMPARE(ids, (QList<int>{20, 1}));
+    QCOMPARE(test::idsFound(*store, "body like '*unto*'"), (QList<int>{1, 11, 13, 20}));
+    QCOMPARE(test::idsFound(*store, "body like '*unto*' AND NOT body like '*Jonah*'", false), (QList<int>{20, 1}));
 }
 
 void tst_recordstore::emptyResult()

@@ -129,6 +129,31 @@ QString noteInFile(const QString &book, int id)
     return note;
 }
 
+namespace {
+
+constexpr int MostWalkSteps = LargeBookSections + 1;
+
+} // namespace
+
+QList<int> idsFound(RecordStore &store, const QString &criterion, bool forward)
+{
+    QList<int> ids;
+    forward ? store.findFirst(criterion) : store.findLast(criterion);
+    while (!store.noMatch() && ids.size() < MostWalkSteps) {
+        ids << store.value(u"ID").toInt();
+        forward ? store.findNext(criterion) : store.findPrevious(criterion);
+    }
+    return ids;
+}
+
+QList<int> idsToTheEnd(RecordStore &store)
+{
+    QList<int> ids;
+    for (; !store.eof() && ids.size() < MostWalkSteps; store.moveNext())
+        ids << store.value(u"ID").toInt();
+    return ids;
+}
+
 QString buildSampleBook(const QString &outputPath)
 {
     QDir().mkpath(QFileInfo(outputPath).absolutePath());

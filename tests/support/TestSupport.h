@@ -55,6 +55,13 @@ private:
 // The note of a section as the book file holds it: "<null>" for none, "<no row>" for no section.
 QString noteInFile(const QString &book, int id);
 
+// The IDs of the sections that the finds of the criterion reach: findFirst and findNext, or
+// findLast and findPrevious. The IDs from the current section to the end of the store. Both
+// stop after more steps than any test book has sections, so that a store that never says it
+// is done fails the test's comparison instead of spinning it.
+QList<int> idsFound(RecordStore &store, const QString &criterion, bool forward = true);
+QList<int> idsToTheEnd(RecordStore &store);
+
 // Makes the project's sample book at the given path.
 QString buildSampleBook(const QString &outputPath);
 // A book too large to be read whole at opening: LargeBookSections sections of some 500 bytes,
