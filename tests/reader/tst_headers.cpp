@@ -79,9 +79,8 @@ void tst_headers::fromTheLastPageToTheEnd()
     QCOMPARE(headers->lstAll->count(), 6);
     QCOMPARE(headers->windowTitle(), QStringLiteral("All headers from current page onward (6 displayed)"));
     QCOMPARE(headers->HeaderIDs, (std::vector<int>{1045, 1046, 1047, 1048, 1049, 1050}));
-    window()->datMain.findFirst("ID = 1050");
     QCOMPARE(headers->lstAll->item(5)->text(),
-             QStringLiteral(" Page: 65  ") + window()->datMain.value(u"body").toString().left(70) + "...");
+             QStringLiteral(" Page: 65  And he shall turn the heart of the fathers to the children, and the he..."));
     // A text shorter than 70 characters is shown whole, trimmed.
     QCOMPARE(headerLine(7, QStringLiteral("  Short text.  ")), QStringLiteral(" Page: 7  Short text...."));
     delete headers;

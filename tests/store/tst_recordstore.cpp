@@ -148,19 +148,24 @@ void tst_recordstore::finds()
 void tst_recordstore::lookUpsFindWhatScansFind_data()
 {
     // An equality on the ID, the page or the division title is looked up; the same rows
-    // described otherwise are found by evaluating every row.
+    // described otherwise are found by evaluating every row. Both find the fixture's sections,
+    // first to last and, after -1, last to first.
     QTest::addColumn<QString>("recordSource");
     QTest::addColumn<QString>("lookedUp");
     QTest::addColumn<QString>("scanned");
+    QTest::addColumn<QList<int>>("found");
     const QString whole = QStringLiteral("tblMain");
     const QString lord = QStringLiteral("select * from tblMain where body like '*LORD*'");
-    QTest::newRow("ID") << whole << "ID = 17" << "ID >= 17 AND ID <= 17";
-    QTest::newRow("page") << whole << "page = 4" << "page >= 4 AND page <= 4";
-    QTest::newRow("page between whole numbers") << whole << "page = 4.5" << "page > 4 AND page < 5";
-    QTest::newRow("division title in any case") << whole << "ROMAN = 'amos'" << "roman like 'AMOS'";
-    QTest::newRow("page among chosen rows") << lord << "page = 13" << "page >= 13 AND page <= 13";
-    QTest::newRow("ID outside the chosen rows") << lord << "ID = 2" << "ID >= 2 AND ID <= 2";
-    QTest::newRow("title among chosen rows") << lord << "roman = 'JONAH'" << "roman like 'jonah'";
+    QTest::newRow("ID") << whole << "ID = 17" << "ID >= 17 AND ID <= 17" << QList<int>{17, -1, 17};
+    QTest::newRow("page") << whole << "page = 4" << "page >= 4 AND page <= 4" << QList<int>{4, 5, 6, -1, 6, 5, 4};
+    QTest::newRow("page between whole numbers") << whole << "page = 4.5" << "page > 4 AND page < 5" << QList<int>{-1};
+    QTest::newRow("division title in any case") << whole << "ROMAN = 'amos'" << "roman like 'AMOS'"
+                                                 << QList<int>{7, -1, 7};
+    QTest::newRow("page among chosen rows") << lord << "page = 13" << "page >= 13 AND page <= 13"
+                                            << QList<int>{26, 27, 28, -1, 28, 27, 26};
+    QTest::newRow("ID outside the chosen rows") << lord << "ID = 2" << "ID >= 2 AND ID <= 2" << QList<int>{-1};
+    QTest::newRow("title among chosen rows") << lord << "roman = 'JONAH'" << "roman like 'jonah'"
+                                             << QList<int>{11, -1, 11};
 }
 
 void tst_recordstore::lookUpsFindWhatScansFind()
@@ -168,12 +173,14 @@ void tst_recordstore::lookUpsFindWhatScansFind()
     QFETCH(QString, recordSource);
     QFETCH(QString, lookedUp);
     QFETCH(QString, scanned);
+    QFETCH(QList<int>, found);
     store->setRecordSource(recordSource);
     store->refresh();
     const auto walk = [this](const QString &criterion) {
         return test::idsFound(*store, criterion) + QList<int>{-1} + test::idsFound(*store, criterion, false);
     };
-    QCOMPARE(walk(lookedUp), walk(scanned));
+    QCOMPARE(walk(lookedUp), found);
+    QCOMPARE(walk(scanned), found);
 }
 
 void tst_recordstore::askingBeforeTheBookIsReadyGivesTheSameAnswer()
