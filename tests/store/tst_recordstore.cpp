@@ -52,6 +52,8 @@ private slots:
     void aReadingWalkTellsBoundControlsOnce();
     void noteWrittenThroughOneBindingIsReadThroughAnother();
     void notesTheFileRefusesWaitAndAreWrittenLater();
+    void noteOfASectionAnotherProgramRemovedIsReported();
+    void noteRefusedWhileAnotherProgramReadsIsWrittenLater();
     void filesThatAreNotBooks_data();
     void filesThatAreNotBooks();
     void idsAtTheEndsOfSixteenBitsOpenAndTakeNotes();
@@ -479,6 +481,39 @@ void tst_recordstore::notesTheFileRefusesWaitAndAreWrittenLater()
     QVERIFY(store->unsavedNotes().empty());
     QCOMPARE(test::noteInFile(bookPath, 7), QStringLiteral("first, changed"));
     QCOMPARE(test::noteInFile(bookPath, 3), QStringLiteral("second"));
+}
+
+void tst_recordstore::noteOfASectionAnotherProgramRemovedIsReported()
+{
+    store->findFirst(QStringLiteral("ID = 7"));
+    sqlite3 *otherProgram = nullptr;
+    QCOMPARE(sqlite3_open(bookPath.toUtf8().constData(), &otherProgram), SQLITE_OK);
+    QCOMPARE(sqlite3_exec(otherProgram, "DELETE FROM tblMain WHERE ID = 7", nullptr, nullptr, nullptr), SQLITE_OK);
+    sqlite3_close(otherProgram);
+
+    QCOMPARE(store->writeNote(QStringLiteral("nowhere to go")), QStringLiteral("its section is no longer in the book file"));
+    QCOMPARE(store->unsavedNotes().size(), size_t(1));
+    QCOMPARE(store->unsavedNotes().front().ID, 7);
+    QCOMPARE(store->unsavedNotes().front().note, QStringLiteral("nowhere to go"));
+}
+
+// Another program in the middle of reading the book lets a write begin but not end.
+void tst_recordstore::noteRefusedWhileAnotherProgramReadsIsWrittenLater()
+{
+    sqlite3 *otherProgram = nullptr;
+    QCOMPARE(sqlite3_open(bookPath.toUtf8().constData(), &otherProgram), SQLITE_OK);
+    QCOMPARE(sqlite3_exec(otherProgram, "BEGIN; SELECT count(*) FROM tblMain", nullptr, nullptr, nullptr), SQLITE_OK);
+
+    store->findFirst(QStringLiteral("ID = 7"));
+    QCOMPARE(store->writeNote(QStringLiteral("read meanwhile")), QStringLiteral("the book file is in use by another program"));
+    QCOMPARE(store->unsavedNotes().size(), size_t(1));
+    QCOMPARE(test::noteInFile(bookPath, 7), QStringLiteral("<null>"));
+
+    QCOMPARE(sqlite3_exec(otherProgram, "COMMIT", nullptr, nullptr, nullptr), SQLITE_OK);
+    sqlite3_close(otherProgram);
+    QVERIFY(!store->writeWaitingNotes());
+    QVERIFY(store->unsavedNotes().empty());
+    QCOMPARE(test::noteInFile(bookPath, 7), QStringLiteral("read meanwhile"));
 }
 
 void tst_recordstore::filesThatAreNotBooks_data()
