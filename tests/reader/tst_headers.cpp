@@ -18,6 +18,7 @@ private slots:
     void init();
     void cleanup();
     void fromTheFirstPageTheListIsCut();
+    void exactlyFiveHundredLeftAreCalledCut();
     void fromTheLastPageToTheEnd();
     void eachWayOfChoosingGoesToTheSection_data();
     void eachWayOfChoosingGoesToTheSection();
@@ -69,6 +70,18 @@ void tst_headers::fromTheFirstPageTheListIsCut()
     QCOMPARE(headers->HeaderIDs.front(), 1);
     QCOMPARE(headers->HeaderIDs.back(), 500);
     QCOMPARE(headers->lstAll->currentRow(), 0);
+    delete headers;
+}
+
+// The sample book has 1,050 sections: from the 551st, the list holds every one that is left.
+void tst_headers::exactlyFiveHundredLeftAreCalledCut()
+{
+    window()->datMain.findFirst("ID = 551");
+    frmHeaders *headers = open(window()->mnuView[1]);
+    QCOMPARE(headers->lstAll->count(), 500);
+    QCOMPARE(headers->windowTitle(), QStringLiteral("Only 500 headers can be shown"));
+    QCOMPARE(headers->HeaderIDs.front(), 551);
+    QCOMPARE(headers->HeaderIDs.back(), 1050);
     delete headers;
 }
 

@@ -109,6 +109,8 @@ void tst_pagetext::captions_data()
     QTest::newRow("Null label") << QVariant() << QVariant(5) << "6" << false << "Quillmere  pp.5-6";
     QTest::newRow("empty label") << QVariant("") << QVariant(5) << "5" << false << "Quillmere  p.5";
     QTest::newRow("Null page") << QVariant("JOEL") << QVariant() << "" << false << "Quillmere - Section: JOEL";
+    // A damaged book: the section after the page has no page number, so only the first is named.
+    QTest::newRow("no page after") << QVariant("JOEL") << QVariant(5) << "" << false << "Quillmere - Section: JOEL  p.5";
 }
 
 void tst_pagetext::captions()
