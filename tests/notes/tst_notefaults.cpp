@@ -1,5 +1,6 @@
 #include "TestSupport.h"
 #include "app/Settings.h"
+#include "notes/NotesRecovery.h"
 #include "store/RecordStore.h"
 
 #include <QDir>
@@ -64,6 +65,7 @@ private slots:
     void faultKeepsTheNoteAndSaysWhy_data();
     void faultKeepsTheNoteAndSaysWhy();
     void settingsFolderReadOnlyAtShutDownIsSaidOnce();
+    void recoveryFilesNameTheBookAndNeverReplaceOneAnother();
 };
 
 void tst_notefaults::faultKeepsTheNoteAndSaysWhy_data()
@@ -131,6 +133,26 @@ void tst_notefaults::settingsFolderReadOnlyAtShutDownIsSaidOnce()
     QCOMPARE(messages().texts(), QStringList{QStringLiteral(
         "Your settings and bookmarks could not be saved, because the folder %1 cannot be written. Those made "
         "since Quillmere started are lost; it will start with the ones saved before.").arg(folder)});
+}
+
+// Two saves in the same second, as two programs closing together make them.
+void tst_notefaults::recoveryFilesNameTheBookAndNeverReplaceOneAnother()
+{
+    const QString folder = running->home.path() + QStringLiteral("/recovered");
+    const QString book = QStringLiteral("/home/reader/kzrn/kzrn.mdb");
+    const QDateTime when(QDate(2024, 3, 5), QTime(14, 7, 9));
+    const RecoveryFile first = saveUnsavedNotes(book, {{1, QStringLiteral("HOSEA"), 3, QStringLiteral("first")}}, folder, when);
+    const RecoveryFile second = saveUnsavedNotes(book, {{2, std::nullopt, 3, QStringLiteral("second")}}, folder, when);
+    QVERIFY2(!first.problem && !second.problem, qPrintable(first.problem.value_or(second.problem.value_or(QString()))));
+    QCOMPARE(QDir(folder).entryList(QDir::Files).size(), 2);
+    const auto content = [](const QString &path) {
+        QFile file(path);
+        return file.open(QIODevice::ReadOnly) ? QString::fromUtf8(file.readAll()) : QStringLiteral("<no file>");
+    };
+    const QString heading = QStringLiteral(
+        "Notes that Quillmere could not save in the book file /home/reader/kzrn/kzrn.mdb, kept on 2024-03-05 14:07.\r\n");
+    QCOMPARE(content(first.path), heading + "\r\nSection ID 1, HOSEA, page 3:\r\nfirst\r\n");
+    QCOMPARE(content(second.path), heading + "\r\nSection ID 2, page 3:\r\nsecond\r\n");
 }
 
 int main(int argc, char *argv[])

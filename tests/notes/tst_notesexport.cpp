@@ -34,6 +34,7 @@ private slots:
     void cleanup();
     void fileMenuKeepsItsEntries();
     void exportsEveryNoteInBookOrder();
+    void erasedNoteLeavesTheFileAndTheExport();
     void existingFileIsReplacedOnlyOnYes_data();
     void existingFileIsReplacedOnlyOnYes();
     void cancelledDialogWritesNothing();
@@ -106,6 +107,18 @@ void tst_notesexport::exportsEveryNoteInBookOrder()
     QCOMPARE(contentOf(exportPath()), ThreeNotes);
     QVERIFY(messages().shown.empty());
     QCOMPARE(test::noteInFile(running->book, 9), QStringLiteral("the vision"));
+}
+
+void tst_notesexport::erasedNoteLeavesTheFileAndTheExport()
+{
+    writeThreeNotes();
+    writeNote(3, QString()); // all of it selected and deleted
+    window()->datMain.moveFirst();
+    QCOMPARE(test::noteInFile(running->book, 3), QStringLiteral("<null>"));
+    dialogs->saveAs(exportPath());
+    window()->mnuExportNotes->trigger();
+    QCOMPARE(contentOf(exportPath()), QByteArray("OBADIAH  p.6\r\nthe vision\r\n\r\nZEPHANIAH  p.10\r\n\xC9" "den\r\n\r\n"));
+    QVERIFY(messages().shown.empty());
 }
 
 void tst_notesexport::existingFileIsReplacedOnlyOnYes_data()

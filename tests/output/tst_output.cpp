@@ -378,10 +378,11 @@ void tst_output::printoutIsCutAtTheBox()
     const QString pdf = folder.filePath(QStringLiteral("long.pdf"));
     dialogs.printToPdf(pdf);
     QVERIFY(dialog.ShowPrinter());
+    // 8100 units are 405 points: 31 lines of the 11.25-point face, of the 62.
     const QStringList fitting = printedLines(text, dialog.printer());
-    // 8100 units are 405 points: some 30 lines of an 11.25-point face, never all 62.
-    QVERIFY2(fitting.size() > 20 && fitting.size() < 40, qPrintable(QString::number(fitting.size())));
+    QCOMPARE(fitting.size(), 31);
     QCOMPARE(fitting.first(), QStringLiteral("Line 1 of a page that runs on."));
+    QCOMPARE(fitting.last(), QStringLiteral("Line 31 of a page that runs on."));
     QVERIFY(PrintText(dialog, text));
     const auto printed = test::pdfText(pdf);
     if (!printed)
@@ -389,8 +390,9 @@ void tst_output::printoutIsCutAtTheBox()
     QCOMPARE(pageCount(*printed), 1);
     QVERIFY(!printed->contains(QLatin1String("Quillmere")));
     const QStringList lines = printed->trimmed().split(u'\n', Qt::SkipEmptyParts);
-    QCOMPARE(lines.last().trimmed(), fitting.last());
-    QVERIFY(!printed->contains(QStringLiteral("Line %1 ").arg(fitting.size() + 1)));
+    QCOMPARE(lines.size(), 31);
+    QCOMPARE(lines.last().trimmed(), QStringLiteral("Line 31 of a page that runs on."));
+    QVERIFY(!printed->contains(QStringLiteral("Line 32 ")));
 
     // A line longer than the box's width is wrapped, not cut.
     const QString wide = QStringLiteral("word ").repeated(200).trimmed();
@@ -474,15 +476,19 @@ void tst_output::longPagePrintsOnlyWhatFitsTheBox()
     const QString pdf = folder() + QStringLiteral("/long.pdf");
     dialogs.printToPdf(pdf);
     window()->findChild<QAction *>(QStringLiteral("mnuFile(0)"))->trigger();
-    const QStringList fitting = printedLines(window()->txtMain->toPlainText(), window()->cdlPrint.printer());
     const auto printed = test::pdfText(pdf);
     if (!printed)
         QUILL_SKIP_MISSING("pdftotext (poppler-utils) is not installed: the printed text is not checked");
     QCOMPARE(pageCount(*printed), 1);
     QVERIFY2(!printed->contains(QLatin1String("Quillmere")), qPrintable(*printed));
     const QStringList lines = printed->trimmed().split(u'\n', Qt::SkipEmptyParts);
-    QCOMPARE(lines.first(), fitting.first());
-    QCOMPARE(lines.last(), fitting.last());
+    // The box's 31 lines hold nine sections whole, each with its empty line after it, and the
+    // first line of the tenth: 22 lines of text.
+    QCOMPARE(lines.size(), 22);
+    QCOMPARE(lines.first(),
+             QStringLiteral("And this have ye done again, covering the altar of the LORD with tears, with weeping, and with crying"));
+    QCOMPARE(lines.last(), QStringLiteral("And I will come near to you to judgment; and I will be a swift witness against "
+                                          "the sorcerers, and against"));
 }
 
 void tst_output::cancelledPrintingDoesNothing()

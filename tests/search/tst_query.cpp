@@ -158,10 +158,8 @@ void tst_query::andBindsBeforeOr()
     const QList<int> expected =
         sqliteIDs(running->book, "body LIKE '%mercy%' OR (body LIKE '%Jonah%' AND body LIKE '%LORD%')");
     QCOMPARE(window()->datMain.recordCount(), expected.size());
-    QList<int> ids;
-    for (window()->datMain.moveFirst(); !window()->datMain.eof(); window()->datMain.moveNext())
-        ids << currentID();
-    QCOMPARE(ids, expected);
+    window()->datMain.moveFirst();
+    QCOMPARE(test::idsToTheEnd(window()->datMain), expected);
 }
 
 void tst_query::headerIndexListsExactlyTheResults()

@@ -32,6 +32,7 @@ void tst_criteria::likePatterns_data()
     QTest::newRow("one character needs one") << "?" << "" << false;
     QTest::newRow("digits") << "#:#" << "2:1" << true;
     QTest::newRow("digit refuses a letter") << "#:#" << "a:1" << false;
+    QTest::newRow("0 and 9 are digits") << "##" << "09" << true;
     QTest::newRow("range") << "[a-c]at" << "BAT" << true;
     QTest::newRow("negated range") << "[!a-c]at" << "bat" << false;
     QTest::newRow("negated range matches others") << "[!a-c]at" << "rat" << true;
@@ -42,6 +43,7 @@ void tst_criteria::likePatterns_data()
     QTest::newRow("accented small letters fold") << "*ÉDEN*" << "éden" << true;
     QTest::newRow("runs between literals") << "a*b*c" << "aXXbYYc" << true;
     QTest::newRow("last literal missing") << "a*b*c" << "aXXbYY" << false;
+    QTest::newRow("runs in their order only") << "*a*b" << "ba" << false;
     QTest::newRow("backtracking past a false start") << "*ab*abc" << "xabyabababc" << true;
     QTest::newRow("star matches nothing") << "*" << "" << true;
     // A range is taken as written; a character is in it when one of its case forms is.

@@ -16,17 +16,19 @@
 namespace quill::test {
 
 // A temporary home folder: HOME and the XDG configuration and data folders point into it for
-// as long as it lives, so no test touches the real user's files.
+// as long as it lives, so no test touches the real user's files. Where several live, they point
+// into the newest, whatever order they go in.
 class TemporaryHome {
 public:
     TemporaryHome();
     ~TemporaryHome();
+    TemporaryHome(const TemporaryHome &) = delete;
+    TemporaryHome &operator=(const TemporaryHome &) = delete;
     QString path() const { return folder.path(); }
     QString dataFolder() const { return folder.path() + QStringLiteral("/.local/share"); }
 
 private:
     QTemporaryDir folder;
-    QByteArray savedHome, savedConfig, savedData;
 };
 
 // Makes a book file from a fixture source in tests/fixtures with the project's book builder.
@@ -53,6 +55,13 @@ private:
 // The note of a section as the book file holds it: "<null>" for none, "<no row>" for no section.
 QString noteInFile(const QString &book, int id);
 
+// The IDs of the sections that the finds of the criterion reach: findFirst and findNext, or
+// findLast and findPrevious. The IDs from the current section to the end of the store. Both
+// stop after more steps than any test book has sections, so that a store that never says it
+// is done fails the test's comparison instead of spinning it.
+QList<int> idsFound(RecordStore &store, const QString &criterion, bool forward = true);
+QList<int> idsToTheEnd(RecordStore &store);
+
 // Makes the project's sample book at the given path.
 QString buildSampleBook(const QString &outputPath);
 // A book too large to be read whole at opening: LargeBookSections sections of some 500 bytes,
@@ -61,11 +70,15 @@ QString buildSampleBook(const QString &outputPath);
 constexpr int LargeBookSections = 2400;
 QString buildLargeBook(const QString &outputPath);
 
-// Answers every message instead of the reader, and keeps what was shown.
+// Answers every message instead of the reader, and keeps what was shown. The newest recorder
+// living answers, whatever order recorders go in, so that no message of a test ever reaches a
+// real box.
 class MessageRecorder {
 public:
     explicit MessageRecorder(MessageAnswer answer = MessageAnswer::Ok);
     ~MessageRecorder();
+    MessageRecorder(const MessageRecorder &) = delete;
+    MessageRecorder &operator=(const MessageRecorder &) = delete;
     QStringList texts() const;
 
     std::vector<MessageRequest> shown;
@@ -73,11 +86,14 @@ public:
 };
 
 // Answers every common dialog (print, save, font, colour) instead of the reader, and keeps
-// what each was given. Until told otherwise it cancels.
+// what each was given. Until told otherwise it cancels. As with messages, the newest recorder
+// living answers.
 class DialogRecorder {
 public:
     DialogRecorder();
     ~DialogRecorder();
+    DialogRecorder(const DialogRecorder &) = delete;
+    DialogRecorder &operator=(const DialogRecorder &) = delete;
 
     // How the next dialogs are answered: leave the choices in the request's properties (and
     // for the print dialog set up its printer), and return true for OK.
