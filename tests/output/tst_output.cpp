@@ -566,22 +566,32 @@ void tst_output::exportOntoAnExistingFile()
     QCOMPARE(fileBytes(path), QByteArray("an older page"));
 
     messages().answer = MessageAnswer::Yes;
-    int questions = 1;
+    int failures = 0;
     {
         test::ReadOnlyFile readOnly(path);
         if (readOnly.ok()) {
             exportEntry->trigger();
-            ++questions;
+            ++failures;
             QCOMPARE(fileBytes(path), QByteArray("an older page"));
         }
     }
     {
         FullDisk full;
         exportEntry->trigger();
-        ++questions;
+        ++failures;
     }
     QCOMPARE(fileBytes(path), QByteArray("an older page"));
-    QCOMPARE(messages().texts().size(), questions); // the question each time, nothing about the failures
+    // Each time the question, then the failure with the file and its reason.
+    const QStringList texts = messages().texts();
+    QCOMPARE(texts.size(), 1 + 2 * failures);
+    for (int i = 1; i < texts.size(); i += 2) {
+        QCOMPARE(texts[i], QStringLiteral("File Exists. Overwrite it?"));
+        const QString told = texts[i + 1];
+        const QString start = QStringLiteral("Nothing was saved: the file ") + path + QStringLiteral(" could not be written (");
+        QVERIFY2(told.startsWith(start) && told.endsWith(QLatin1String(").")) && told.size() > start.size() + 2,
+                 qPrintable(told));
+        QCOMPARE(messages().shown[size_t(i + 1)].icon, MessageIcon::Exclamation);
+    }
     QVERIFY(!window()->cdlPrint.CancelError);
 
     exportEntry->trigger();
