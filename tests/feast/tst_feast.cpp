@@ -18,6 +18,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
+#include <QPrinter>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QTest>
@@ -80,6 +81,7 @@ private slots:
     void saveThatWritesNothingStillClosesTheWizard_data();
     void saveThatWritesNothingStillClosesTheWizard();
     void printMakesOnePrintoutAWriting();
+    void printTellsWhatBecameOfTheWritings();
 
 private:
     frmFeast *wizardOnStepFive(const QString &community);
@@ -617,10 +619,13 @@ void tst_feast::printMakesOnePrintoutAWriting()
     QCOMPARE(dialogs.shown.size(), size_t(1));
     QCOMPARE(dialogs.shown[0].kind, DialogKind::Print);
     QVERIFY(dialogs.shown[0].properties.CancelError);
+    QCOMPARE(dialogs.shown[0].printer->docName(), QStringLiteral("Quillmere - The Feast of Splendor"));
     QVERIFY(!window()->cdlPrint.CancelError);
     QVERIFY(messages().shown.empty());
     QVERIFY(wizard->isVisible());
     QCOMPARE(stepOnShow(wizard), 5);
+    if (const auto title = test::pdfTitle(pdf))
+        QCOMPARE(*title, QStringLiteral("Quillmere - The Feast of Splendor"));
     const auto printed = test::pdfText(pdf);
     if (!printed)
         QSKIP("pdftotext (poppler-utils) is not installed: the printed text is not checked");
@@ -640,6 +645,38 @@ void tst_feast::printMakesOnePrintoutAWriting()
     click(wizard->cmdOutput[0]);
     QVERIFY(!QFile::exists(pdf));
     QVERIFY(messages().shown.empty());
+    QVERIFY(!window()->cdlPrint.CancelError);
+}
+
+void tst_feast::printTellsWhatBecameOfTheWritings()
+{
+    test::DialogRecorder dialogs;
+    frmFeast *wizard = wizardOnStepFive(QStringLiteral("Assembly of Lindenvale"));
+    QVERIFY(wizard);
+    const QString pdf = running->home.path() + QStringLiteral("/writings.pdf");
+    dialogs.printToPdf(pdf);
+    running->printers.answer.stopped = true;
+    messages().answer = MessageAnswer::Cancel;
+    click(wizard->cmdOutput[0]);
+    QCOMPARE(messages().texts(), QStringList{"The printer \"Office\" is stopped; your writings will wait in its queue "
+                                             "until the printer is started again."});
+    QCOMPARE(messages().shown[0].buttons, MessageButtons::PrintCancel);
+    QVERIFY(!QFile::exists(pdf));
+    QCOMPARE(stepOnShow(wizard), 5);
+
+    // With no printer at all, the writings can go to a PDF named after the Feast.
+    running->printers.present = false;
+    messages().shown.clear();
+    messages().answer = MessageAnswer::Yes;
+    dialogs.answer = [](DialogRequest &) { return true; };
+    click(wizard->cmdOutput[0]);
+    const QString proposed = running->home.path() + QStringLiteral("/Quillmere - The Feast of Splendor.pdf");
+    QCOMPARE(messages().texts(), (QStringList{"No printer can be found. Save your writings as a PDF file instead?",
+                                              "Saved as the PDF file " + proposed}));
+    QCOMPARE(dialogs.shown.back().properties.FileName, proposed);
+    if (const auto printed = test::pdfText(proposed))
+        QCOMPARE(printed->count(u'\f'), 2); // one page a writing
+    QCOMPARE(stepOnShow(wizard), 5);
     QVERIFY(!window()->cdlPrint.CancelError);
 }
 
