@@ -14,7 +14,7 @@
 #include "options/frmoptions.h"
 #include "output/CopyText.h"
 #include "output/PageOutput.h"
-#include "output/PrintText.h"
+#include "output/PrintCommand.h"
 #include "output/SaveText.h"
 #include "output/frmTempWindow.h"
 #include "platform/Controls.h"
@@ -127,14 +127,9 @@ void frmMain::buildMenus()
 void frmMain::mnuFileClick(int index)
 {
     if (index == 0) {
-        cdlPrint.CancelError = true;
-        try {
-            cdlPrint.ShowPrinter();
-            const QString page = datMain.hasCurrentRow() ? datMain.value(u"page").toString() : QString();
-            PrintText(cdlPrint, printedPageText(txtMain->toPlainText(), page));
-        } catch (const DialogCancelled &) {
-        }
-        cdlPrint.CancelError = false;
+        const QString page = datMain.hasCurrentRow() ? datMain.value(u"page").toString() : QString();
+        printTexts(cdlPrint, printedPageTitle(page), {printedPageText(txtMain->toPlainText(), page)},
+                   QStringLiteral("your page"));
     } else if (index == 2) {
         ExportText();
     } else if (index == 4) {

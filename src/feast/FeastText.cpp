@@ -83,6 +83,11 @@ QString writingText(const QString &communityName, const QString &feast, const QV
            + page.toString();
 }
 
+QString feastPrintTitle(const QString &feastName)
+{
+    return QStringLiteral("Quillmere - The Feast of ") + feastName;
+}
+
 QString feastFileText(const QStringList &writings)
 {
     QString text;

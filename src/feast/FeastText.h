@@ -48,6 +48,9 @@ QString feastSelectLine(const QVariant &page, const QString &body);
 QString writingText(const QString &communityName, const QString &feast, const QVariant &roman,
                     const QString &body, const QVariant &page);
 
+// The title of the printed writings' print job: "Quillmere - The Feast of " and the Feast's name.
+QString feastPrintTitle(const QString &feastName);
+
 // The text of the saved writings: each followed by an empty line, the page-break marker and
 // another empty line. Line breaks are CR LF.
 QString feastFileText(const QStringList &writings);

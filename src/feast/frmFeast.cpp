@@ -2,7 +2,7 @@
 
 #include "FeastText.h"
 #include "frmFeastSelect.h"
-#include "output/PrintText.h"
+#include "output/PrintCommand.h"
 #include "output/SaveText.h"
 #include "platform/BusyPointer.h"
 #include "platform/CommonDialog.h"
@@ -240,20 +240,8 @@ void frmFeast::cmdOutputClick(int index)
 
 void frmFeast::printWritings()
 {
-    cdlPrint.CancelError = true;
-    try {
-        cdlPrint.ShowPrinter();
-        BusyPointer busy;
-        // One job, so that writings printed to a file all end up in it; each writing is a
-        // printout of its own.
-        PrintJob job(cdlPrint);
-        for (const QString &writing : state.FeastWritings) {
-            if (!job.PrintText(writing))
-                break;
-        }
-    } catch (const DialogCancelled &) {
-    }
-    cdlPrint.CancelError = false;
+    printTexts(cdlPrint, feastPrintTitle(state.FeastNames.value(cmbFeastname->currentIndex())), state.FeastWritings,
+               QStringLiteral("your writings"));
 }
 
 void frmFeast::savetofile()

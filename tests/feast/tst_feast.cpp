@@ -18,6 +18,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
+#include <QPrinter>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QTest>
@@ -81,6 +82,7 @@ private slots:
     void saveThatWritesNothingStillClosesTheWizard();
     void printMakesOnePrintoutAWriting();
     void bookGoneSinceOpeningIsTold();
+    void printTellsWhatBecameOfTheWritings();
 
 private:
     frmFeast *wizardOnStepFive(const QString &community);
@@ -618,10 +620,13 @@ void tst_feast::printMakesOnePrintoutAWriting()
     QCOMPARE(dialogs.shown.size(), size_t(1));
     QCOMPARE(dialogs.shown[0].kind, DialogKind::Print);
     QVERIFY(dialogs.shown[0].properties.CancelError);
+    QCOMPARE(dialogs.shown[0].printer->docName(), QStringLiteral("Quillmere - The Feast of Splendor"));
     QVERIFY(!window()->cdlPrint.CancelError);
     QVERIFY(messages().shown.empty());
     QVERIFY(wizard->isVisible());
     QCOMPARE(stepOnShow(wizard), 5);
+    if (const auto title = test::pdfTitle(pdf))
+        QCOMPARE(*title, QStringLiteral("Quillmere - The Feast of Splendor"));
     const auto printed = test::pdfText(pdf);
     if (!printed)
         QUILL_SKIP_MISSING("pdftotext (poppler-utils) is not installed: the printed text is not checked");
@@ -652,6 +657,38 @@ void tst_feast::bookGoneSinceOpeningIsTold()
     QCOMPARE(messages().texts(), QStringList{QStringLiteral("The book file %1 does not exist.").arg(running->book)});
     QVERIFY(QFile::rename(moved, running->book));
     QVERIFY(openWizard());
+}
+
+void tst_feast::printTellsWhatBecameOfTheWritings()
+{
+    test::DialogRecorder dialogs;
+    frmFeast *wizard = wizardOnStepFive(QStringLiteral("Assembly of Lindenvale"));
+    QVERIFY(wizard);
+    const QString pdf = running->home.path() + QStringLiteral("/writings.pdf");
+    dialogs.printToPdf(pdf);
+    running->printers.answer.stopped = true;
+    messages().answer = MessageAnswer::Cancel;
+    click(wizard->cmdOutput[0]);
+    QCOMPARE(messages().texts(), QStringList{"The printer \"Office\" is stopped; your writings will wait in its queue "
+                                             "until the printer is started again."});
+    QCOMPARE(messages().shown[0].buttons, MessageButtons::PrintCancel);
+    QVERIFY(!QFile::exists(pdf));
+    QCOMPARE(stepOnShow(wizard), 5);
+
+    // With no printer at all, the writings can go to a PDF named after the Feast.
+    running->printers.present = false;
+    messages().shown.clear();
+    messages().answer = MessageAnswer::Yes;
+    dialogs.answer = [](DialogRequest &) { return true; };
+    click(wizard->cmdOutput[0]);
+    const QString proposed = running->home.path() + QStringLiteral("/Quillmere - The Feast of Splendor.pdf");
+    QCOMPARE(messages().texts(), (QStringList{"No printer can be found. Save your writings as a PDF file instead?",
+                                              "Saved as the PDF file " + proposed}));
+    QCOMPARE(dialogs.shown.back().properties.FileName, proposed);
+    if (const auto printed = test::pdfText(proposed))
+        QCOMPARE(printed->count(u'\f'), 2); // one page a writing
+    QCOMPARE(stepOnShow(wizard), 5);
+    QVERIFY(!window()->cdlPrint.CancelError);
 }
 
 QUILL_TEST_MAIN(tst_feast)

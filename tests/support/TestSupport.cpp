@@ -309,6 +309,42 @@ std::optional<QString> pdfText(const QString &path)
     return QString::fromUtf8(process.readAllStandardOutput());
 }
 
+std::optional<QString> pdfTitle(const QString &path)
+{
+    const QString tool = QStandardPaths::findExecutable(QStringLiteral("pdfinfo"));
+    if (tool.isEmpty())
+        return std::nullopt;
+    QProcess process;
+    process.start(tool, {QStringLiteral("-enc"), QStringLiteral("UTF-8"), path});
+    process.waitForFinished(60000);
+    for (const QString &line : QString::fromUtf8(process.readAllStandardOutput()).split(u'\n')) {
+        if (line.startsWith(QLatin1String("Title:")))
+            return line.mid(6).trimmed();
+    }
+    return QString();
+}
+
+Printers::Printers()
+{
+    setPrinterQueues(this);
+}
+
+Printers::~Printers()
+{
+    setPrinterQueues(nullptr);
+}
+
+QString Printers::queueOf(const QPrinter &printer)
+{
+    return queue.isEmpty() ? PrinterQueues::queueOf(printer) : queue;
+}
+
+PrinterStatus Printers::status(const QString &queueName)
+{
+    asked << queueName;
+    return answer;
+}
+
 RunningProgram::RunningProgram(Book which)
 {
     const QString path = home.path() + QStringLiteral("/kzrn/kzrn.mdb");

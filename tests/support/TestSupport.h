@@ -4,6 +4,7 @@
 #include "app/frmMain.h"
 #include "platform/CommonDialog.h"
 #include "platform/MessageBox.h"
+#include "platform/PrinterQueues.h"
 
 #include <QString>
 #include <QTemporaryDir>
@@ -105,9 +106,32 @@ public:
     std::vector<DialogRequest> shown; // as given, before the answer
 };
 
+// Stands for the print system for as long as it lives: by default there is a printer, and the
+// print dialog's printer stands for the ready queue "Office" while it writes the PDF that a
+// DialogRecorder chose, so that what would go to paper can be read. With `queue` empty it is
+// taken for what it is, a printer that writes a file.
+class Printers : public PrinterQueues {
+public:
+    Printers();
+    ~Printers() override;
+
+    bool anyPrinter() override { return present; }
+    QString queueOf(const QPrinter &printer) override;
+    PrinterStatus status(const QString &queueName) override;
+    std::optional<QString> jobRefusal() override { return refusal; }
+
+    bool present = true;
+    QString queue = QStringLiteral("Office");
+    PrinterStatus answer;           // what the queue's status is
+    std::optional<QString> refusal; // why the print system refuses each job handed to it
+    QStringList asked;              // the queues whose status was asked, in turn
+};
+
 // The text of a PDF file by pdftotext in reading order, pages ended by a form feed; nothing
 // when pdftotext is not installed.
 std::optional<QString> pdfText(const QString &path);
+// The title a PDF carries, by pdfinfo; nothing when pdfinfo is not installed.
+std::optional<QString> pdfTitle(const QString &path);
 
 // ctest reports a test program that ends with this code as skipped (SKIP_RETURN_CODE).
 constexpr int SkippedExitCode = 77;
@@ -128,6 +152,7 @@ public:
 
     TemporaryHome home;
     MessageRecorder messages;
+    Printers printers;
     QString book;
     std::unique_ptr<frmMain> window;
 };
