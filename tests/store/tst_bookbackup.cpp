@@ -4,7 +4,11 @@
 
 #include <QDir>
 #include <QFile>
+#include <QLineEdit>
 #include <QPlainTextEdit>
+#include <QRegularExpression>
+#include <QScrollBar>
+#include <optional>
 
 using namespace quill;
 
@@ -63,6 +67,12 @@ private slots:
     void init() { running = std::make_unique<test::RunningProgram>(); }
     void cleanup() { running.reset(); }
 
+    void runThatWritesANoteLeavesABackupHoldingIt();
+    void runThatWritesNoNoteLeavesNone_data();
+    void runThatWritesNoNoteLeavesNone();
+    void twelveRunsLeaveTheNewestTen();
+    void bookOpenedFromElsewhereIsKeptUnderItsOwnName();
+
     void keepsTheNewestTenByTheTimeInTheirNames_data();
     void keepsTheNewestTenByTheTimeInTheirNames();
     void copiesInOneSecondKeepEachOther();
@@ -77,6 +87,88 @@ void tst_bookbackup::typeNote(const QString &text)
     window()->txtNote->setFocus();
     window()->txtNote->selectAll();
     QTest::keyClicks(window()->txtNote, text);
+}
+
+// The note is still in the pane as the window closes: it reaches the book first, then the copy.
+void tst_bookbackup::runThatWritesANoteLeavesABackupHoldingIt()
+{
+    QCOMPARE(bookBackupFolder(), folder());
+    typeNote("Kept in the copy");
+    QVERIFY(window()->close());
+
+    const QStringList copies = bookBackups(running->book, folder());
+    QCOMPARE(copies.size(), 1);
+    QVERIFY2(QRegularExpression("^kzrn-backup-\\d{8}-\\d{6}\\.mdb$").match(copies.front()).hasMatch(),
+             qPrintable(copies.front()));
+    QCOMPARE(QDir(folder()).entryList(QDir::Files | QDir::Hidden), copies); // nothing left half made
+    QCOMPARE(noteInBook(folder() + u'/' + copies.front(), 1), QStringLiteral("Kept in the copy"));
+    QVERIFY(messages().shown.empty());
+}
+
+void tst_bookbackup::runThatWritesNoNoteLeavesNone_data()
+{
+    QTest::addColumn<bool>("bookReadOnly");
+    QTest::newRow("reading only") << false;
+    QTest::newRow("note kept out of a read-only book") << true;
+}
+
+void tst_bookbackup::runThatWritesNoNoteLeavesNone()
+{
+    QFETCH(bool, bookReadOnly);
+    std::optional<test::ReadOnlyFile> readOnly;
+    if (bookReadOnly) {
+        readOnly.emplace(running->book);
+        if (!readOnly->ok())
+            QSKIP("this file system cannot make a file read-only");
+        typeNote("Not in the book");
+    }
+    window()->hsbMain->setValue(5);
+    window()->txtFind->setText("the");
+    QTest::keyClick(window()->txtFind, Qt::Key_Return);
+    QVERIFY(window()->close());
+
+    QVERIFY(bookBackups(running->book, folder()).isEmpty());
+    if (bookReadOnly) // the note went to the recovery file, as ever
+        QVERIFY(messages().shown.back().text.contains("saved to the text file"));
+    else
+        QVERIFY(messages().shown.empty());
+}
+
+// Each run leaves its own note in its own copy: the ten kept are those of the last ten runs.
+void tst_bookbackup::twelveRunsLeaveTheNewestTen()
+{
+    putFiles(folder(), ForeignFiles);
+    for (int run = 1; run <= 12; ++run) {
+        if (run > 1)
+            running->restart();
+        typeNote(QStringLiteral("Run %1").arg(run));
+        QVERIFY(window()->close());
+    }
+
+    const QStringList copies = bookBackups(running->book, folder());
+    QCOMPARE(copies.size(), KeptBookBackups);
+    QStringList notes;
+    for (const QString &copy : copies)
+        notes << noteInBook(folder() + u'/' + copy, 1);
+    QCOMPARE(notes, QStringList({"Run 3", "Run 4", "Run 5", "Run 6", "Run 7", "Run 8", "Run 9", "Run 10", "Run 11",
+                                 "Run 12"}));
+    checkForeignFilesUntouched(folder());
+    QCOMPARE(QDir(folder()).entryList(QDir::Files | QDir::Hidden).size(), ForeignFiles.size() + KeptBookBackups);
+    QVERIFY(messages().shown.empty());
+}
+
+void tst_bookbackup::bookOpenedFromElsewhereIsKeptUnderItsOwnName()
+{
+    const QString study = test::buildFixtureBook(running->home.path() + QStringLiteral("/studies/study.mdb"));
+    running->restart(study);
+    typeNote("In the study book");
+    QVERIFY(window()->close());
+
+    const QStringList copies = bookBackups(study, folder());
+    QCOMPARE(copies.size(), 1);
+    QVERIFY2(copies.front().startsWith("study-backup-"), qPrintable(copies.front()));
+    QCOMPARE(noteInBook(folder() + u'/' + copies.front(), 1), QStringLiteral("In the study book"));
+    QVERIFY(bookBackups(running->book, folder()).isEmpty());
 }
 
 void tst_bookbackup::keepsTheNewestTenByTheTimeInTheirNames_data()

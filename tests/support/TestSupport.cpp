@@ -221,11 +221,11 @@ RunningProgram::RunningProgram(Book which)
     restart();
 }
 
-void RunningProgram::restart()
+void RunningProgram::restart(const QString &bookFile)
 {
     window.reset();
     program = ProgramState();
-    window = startQuillmere();
+    window = startQuillmere(bookFile);
     if (!window)
         qFatal("the program did not start");
 }
