@@ -13,6 +13,7 @@
 #include "reader/Navigation.h"
 #include "reader/PageText.h"
 #include "store/AccessConversion.h"
+#include "store/BookBackup.h"
 #include "store/BookLocation.h"
 #include "store/StoreError.h"
 
@@ -223,6 +224,23 @@ void frmMain::closeEvent(QCloseEvent *event)
     if (!notePane->finishForShutDown()) {
         event->ignore();
         return;
+    }
+    // Once the notes are in the book, a copy of it that holds them; a copy that cannot be made
+    // is said and the closing goes on.
+    if (datMain.notesWritten()) {
+        BookBackup backup;
+        {
+            BusyPointer busy;
+            backup = backUpBook(datMain.databaseName(), bookBackupFolder());
+        }
+        if (backup.problem) {
+            showMessage(QStringLiteral("Quillmere could not make its backup copy of the book file, because %1.\r\n\r\n"
+                                       "The book file %2 and the notes in it are as they were. A backup copy is "
+                                       "made in %3 each time Quillmere closes after a note was written.")
+                            .arg(*backup.problem,
+                                 QDir::toNativeSeparators(QFileInfo(datMain.databaseName()).absoluteFilePath()),
+                                 QDir::toNativeSeparators(bookBackupFolder())));
+        }
     }
     if (const auto problem = SaveSettings(state)) {
         showMessage(QStringLiteral("Your settings and bookmarks could not be saved, because %1. Those made "

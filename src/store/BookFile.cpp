@@ -392,6 +392,7 @@ std::optional<QString> BookFile::writeWaitingNotes()
     while (!waitingRows.empty()) {
         if (auto problem = writeToFile(waitingRows.front()))
             return problem;
+        anyNoteWritten = true;
         waitingRows.erase(waitingRows.begin());
     }
     return std::nullopt;

@@ -85,6 +85,8 @@ public:
     std::optional<QString> writeNote(int row, const std::optional<QString> &note);
     std::optional<QString> writeWaitingNotes();
     std::vector<UnsavedNote> unsavedNotes() const;
+    // Whether any note has reached the file since it was opened.
+    bool notesWritten() const { return anyNoteWritten; }
     // Why notes cannot be written to the file as it was opened; nothing when they can.
     std::optional<QString> readOnlyReason() const { return openedReadOnly; }
 
@@ -157,6 +159,7 @@ private:
     mutable std::optional<TextColumn> foldedNote; // a note write makes it stale
     mutable TextIndex pageIndex, romanIndex; // made at the first look-up on them
     std::vector<int> waitingRows;      // rows whose note the file has not taken, oldest first
+    bool anyNoteWritten = false;
     std::optional<QString> openedReadOnly;
     std::pair<quint64, quint64> openedIdentity; // device and inode of the file as opened
 };

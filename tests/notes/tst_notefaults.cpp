@@ -1,6 +1,7 @@
 #include "TestSupport.h"
 #include "app/Settings.h"
 #include "notes/NotesRecovery.h"
+#include "store/BookBackup.h"
 #include "store/RecordStore.h"
 
 #include <QDir>
@@ -66,6 +67,8 @@ private slots:
     void faultKeepsTheNoteAndSaysWhy();
     void settingsFolderReadOnlyAtShutDownIsSaidOnce();
     void recoveryFilesNameTheBookAndNeverReplaceOneAnother();
+    void backupThatCannotBeMadeIsSaidOnce_data();
+    void backupThatCannotBeMadeIsSaidOnce();
 };
 
 void tst_notefaults::faultKeepsTheNoteAndSaysWhy_data()
@@ -153,6 +156,53 @@ void tst_notefaults::recoveryFilesNameTheBookAndNeverReplaceOneAnother()
         "Notes that Quillmere could not save in the book file /home/reader/kzrn/kzrn.mdb, kept on 2024-03-05 14:07.\r\n");
     QCOMPARE(content(first.path), heading + "\r\nSection ID 1, HOSEA, page 3:\r\nfirst\r\n");
     QCOMPARE(content(second.path), heading + "\r\nSection ID 2, page 3:\r\nsecond\r\n");
+}
+
+void tst_notefaults::backupThatCannotBeMadeIsSaidOnce_data()
+{
+    QTest::addColumn<QString>("reason");
+    QTest::newRow("backup folder read-only") << "the folder BACKUPS cannot be written";
+    QTest::newRow("full disk") << "the disk is full";
+}
+
+// The copy is made after the notes are in the book: its failure leaves the book as it was,
+// and the closing goes on to the settings.
+void tst_notefaults::backupThatCannotBeMadeIsSaidOnce()
+{
+    QFETCH(QString, reason);
+    const QString book = running->book;
+    const QString folder = bookBackupFolder();
+    QDir().mkpath(folder);
+    QTest::keyClicks(window()->txtNote, "Kept");
+    window()->datMain.moveNext();
+    QCOMPARE(test::noteInFile(book, 1), QStringLiteral("Kept"));
+    QFile bookFile(book);
+    QVERIFY(bookFile.open(QIODevice::ReadOnly));
+    const QByteArray before = bookFile.readAll();
+    bookFile.close();
+    QFile::remove(settingsFilePath());
+
+    std::optional<test::ReadOnlyFile> readOnly;
+    if (QByteArray(QTest::currentDataTag()) == "full disk") {
+        diskFull = true;
+    } else {
+        readOnly.emplace(folder);
+        if (!readOnly->ok())
+            QSKIP("this file system cannot make a folder read-only");
+    }
+    QVERIFY(window()->close());
+    diskFull = false;
+
+    QCOMPARE(messages().texts(),
+             QStringList{QStringLiteral("Quillmere could not make its backup copy of the book file, because %1.\r\n\r\n"
+                                        "The book file %2 and the notes in it are as they were. A backup copy is "
+                                        "made in %3 each time Quillmere closes after a note was written.")
+                             .arg(QString(reason).replace("BACKUPS", folder), book, folder)});
+    QVERIFY(!window()->isVisible());
+    QVERIFY(QFileInfo::exists(settingsFilePath()));
+    QVERIFY(bookFile.open(QIODevice::ReadOnly));
+    QCOMPARE(bookFile.readAll(), before);
+    QCOMPARE(QDir(folder).entryList(QDir::Files | QDir::Hidden), QStringList());
 }
 
 int main(int argc, char *argv[])

@@ -352,10 +352,10 @@ RunningProgram::RunningProgram(Book which)
     restart();
 }
 
-void RunningProgram::restart()
+void RunningProgram::restart(const QString &bookFile)
 {
     window.reset();
-    window = startQuillmere();
+    window = startQuillmere(bookFile);
     if (!window)
         qFatal("the program did not start");
 }

@@ -147,8 +147,9 @@ class RunningProgram {
 public:
     enum class Book { Fixture, Sample };
     explicit RunningProgram(Book book = Book::Fixture);
-    // Starts the program again on the same book and settings, as after closing it.
-    void restart();
+    // Starts the program again on the same book and settings, as after closing it; or, given a
+    // book file, on that one, as `quillmere PATH` does.
+    void restart(const QString &bookFile = {});
 
     TemporaryHome home;
     MessageRecorder messages;
