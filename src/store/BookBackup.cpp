@@ -140,17 +140,24 @@ BookBackup backUpBook(const QString &bookPath, const QString &folder, const QDat
     if (const auto problem = copyDatabase(bookPath, partialPath, folder))
         return {{}, problem};
 
-    const QString stem = folder + u'/' + bookName(bookPath) + QStringLiteral("-backup-")
-                         + when.toString(QStringLiteral("yyyyMMdd-HHmmss"));
-    QString path = stem + QStringLiteral(".mdb");
+    const QString stamp = when.toString(QStringLiteral("yyyyMMdd-HHmmss"));
+    const QString stem = folder + u'/' + bookName(bookPath) + QStringLiteral("-backup-") + stamp;
+    // A copy numbers on from the last of its second, even where older ones of that second have
+    // been removed, so that it never sorts before them.
+    int number = 1;
+    for (const BackupEntry &entry : backupEntries(bookPath, folder)) {
+        if (entry.stamp == stamp)
+            number = std::max(number, entry.number + 1);
+    }
+    QString path;
     // Renaming never replaces a file: a name taken meanwhile by another copy moves on to the next.
-    for (int n = 2;; ++n) {
+    for (;; ++number) {
+        path = stem + (number == 1 ? QString() : u'-' + QString::number(number)) + QStringLiteral(".mdb");
         QFile copy(partialPath);
         if (copy.rename(path))
             break;
         if (!QFileInfo::exists(path))
             return {{}, copy.errorString()};
-        path = stem + u'-' + QString::number(n) + QStringLiteral(".mdb");
     }
     partial.setAutoRemove(false);
 

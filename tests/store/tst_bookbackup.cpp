@@ -229,6 +229,13 @@ void tst_bookbackup::copiesInOneSecondKeepEachOther()
     QCOMPARE(noteInBook(second.path, 1), QStringLiteral("Second"));
     QCOMPARE(bookBackups(running->book, folder()),
              QStringList({"kzrn-backup-20240501-101010.mdb", "kzrn-backup-20240501-101010-2.mdb"}));
+
+    // With the first of that second removed, as keeping ten removes it, the next copy still
+    // numbers on after the last, and so still sorts as the newest.
+    QVERIFY(QFile::remove(first.path));
+    const BookBackup third = backUpBook(running->book, folder(), when);
+    QCOMPARE(QFileInfo(third.path).fileName(), QStringLiteral("kzrn-backup-20240501-101010-3.mdb"));
+    QCOMPARE(bookBackups(running->book, folder()).back(), QStringLiteral("kzrn-backup-20240501-101010-3.mdb"));
 }
 
 QUILL_TEST_MAIN(tst_bookbackup)
