@@ -211,6 +211,7 @@ int main(int argc, char *argv[])
     }
     // The same comparison again inside one X server, which every kind of start shares; it must
     // not reset as each start ends.
-    const std::string again = "'" + xvfbRun.toStdString() + "' -a -s '-screen 0 1600x1200x24 -noreset' '" + self + "' --xcb";
-    return std::system(again.c_str()) == 0 ? 0 : 1;
+    const QString again = QStringLiteral("'%1' -a -s '-screen 0 1600x1200x24 -noreset' '%2' --xcb")
+                              .arg(xvfbRun, QString::fromStdString(self));
+    return std::system(again.toLocal8Bit().constData()) == 0 ? 0 : 1;
 }

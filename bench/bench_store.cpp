@@ -3,7 +3,6 @@
 // reference. Run from anywhere; it works in a temporary folder.
 #include "BenchBooks.h"
 #include "app/Application.h"
-#include "app/ProgramState.h"
 #include "app/frmMain.h"
 #include "platform/ScreenUnits.h"
 #include "reader/Navigation.h"
@@ -128,14 +127,13 @@ int main(int argc, char *argv[])
     const int statementRows = store.recordCount();
     const double sqliteMs = sqliteLikeMs(book, "syzygy");
 
-    program = ProgramState();
     const auto window = startQuillmere();
-    program.DisplaySettings.ParagraphsPerPage = 10;
+    window->state.DisplaySettings.ParagraphsPerPage = 10;
     window->datMain.findFirst(QStringLiteral("ID = 15000"));
     const double pageMs = medianMs([&] { window->WriteTextToScreen(); });
     window->datMain.moveFirst();
     const double headersMs = medianMs([&] {
-        frmHeaders headers(window->datMain, window.get());
+        frmHeaders headers(window->datMain, window->state.flags, window.get());
         headers.SetupScreen();
     });
     // The same lines put into the same list straight away: what the index cannot do without.
@@ -146,7 +144,7 @@ int main(int argc, char *argv[])
     }
     window->datMain.moveFirst();
     const double listMs = medianMs([&] {
-        frmHeaders headers(window->datMain, window.get());
+        frmHeaders headers(window->datMain, window->state.flags, window.get());
         CenterForm(&headers);
         auto *list = headers.findChild<QListWidget *>(QStringLiteral("lstAll"));
         for (const QString &line : headerLines)

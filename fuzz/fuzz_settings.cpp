@@ -58,12 +58,14 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     const ProgramState second = runOnce(path);
     const DisplaySettingsRecord &a = first.DisplaySettings;
     const DisplaySettingsRecord &b = second.DisplaySettings;
+    const BookmarkSlots &marksA = first.bookmarks;
+    const BookmarkSlots &marksB = second.bookmarks;
     check(a.FontName == b.FontName && a.FontSize == b.FontSize && a.FontBold == b.FontBold
               && a.FontItalic == b.FontItalic && a.ParagraphsPerPage == b.ParagraphsPerPage
               && a.ForeColor == b.ForeColor && a.BackColor == b.BackColor && a.NoteHeight == b.NoteHeight
-              && a.ViewNote == b.ViewNote && first.CommunityName == second.CommunityName
-              && first.BookmarkText == second.BookmarkText && first.BookmarkSection == second.BookmarkSection
-              && first.BookmarkPage == second.BookmarkPage && first.BookmarkID == second.BookmarkID,
+              && a.ViewNote == b.ViewNote && first.feast.CommunityName == second.feast.CommunityName
+              && marksA.BookmarkText == marksB.BookmarkText && marksA.BookmarkSection == marksB.BookmarkSection
+              && marksA.BookmarkPage == marksB.BookmarkPage && marksA.BookmarkID == marksB.BookmarkID,
           "the second run reads back what the first wrote");
     check(contents(path) == firstSave, "a second save changes the file", firstSave.toStdString());
     return 0;

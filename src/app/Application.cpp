@@ -34,13 +34,14 @@ bool Application::notify(QObject *receiver, QEvent *event)
 
 std::unique_ptr<frmMain> startQuillmere(const QString &bookFile)
 {
-    InitTables();
-    LoadSettings();
+    ProgramState state;
+    InitTables(state);
+    LoadSettings(state);
     auto splash = std::make_unique<frmSplash>();
     splash->show();
     QCoreApplication::processEvents();
 
-    auto window = std::make_unique<frmMain>();
+    auto window = std::make_unique<frmMain>(std::move(state));
     if (!window->load(std::move(splash), bookFile))
         return nullptr;
     window->show();

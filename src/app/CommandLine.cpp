@@ -1,5 +1,9 @@
 #include "CommandLine.h"
 
+#include "store/BookBackup.h"
+
+#include <QDir>
+
 namespace quill {
 
 namespace {
@@ -58,7 +62,14 @@ QString commandLineHelp()
         "  --export-notes FILE  write every note of the book to FILE as text, replacing it,\n"
         "                       and end; needs no display\n"
         "  -h, --help           show this help and end\n"
-        "  -v, --version        show the version and end\n");
+        "  -v, --version        show the version and end\n"
+        "\n"
+        "Each time it closes after a note was written, Quillmere keeps a copy of the book,\n"
+        "notes and all, in %1\n"
+        "(the newest %2 of each book). To go back to one, close Quillmere and copy it over\n"
+        "the book file.\n")
+        .arg(QDir::toNativeSeparators(bookBackupFolder()))
+        .arg(KeptBookBackups);
 }
 
 QString versionText()

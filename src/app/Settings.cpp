@@ -1,6 +1,5 @@
 #include "Settings.h"
 
-#include "platform/FileExists.h"
 #include "platform/SettingsFile.h"
 
 #include <QCoreApplication>
@@ -8,7 +7,6 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QStandardPaths>
-#include <algorithm>
 #include <limits>
 #include <unistd.h>
 
@@ -82,12 +80,12 @@ void readSettings(const SettingsFile &file, ProgramState &state)
     display.BackColor = readNumber<uint32_t>(file, "BackColor", defaults.BackColor, 0, LargestColour);
     display.NoteHeight = readShort(file, "NoteHeight", defaults.NoteHeight);
     display.ViewNote = readTruth(file, "ViewNote", defaults.ViewNote);
-    state.CommunityName = file.value(Group, "CommunityName").value_or(ProgramState().CommunityName);
+    state.feast.CommunityName = file.value(Group, "CommunityName").value_or(FeastState().CommunityName);
     for (int slot = 0; slot < BookmarkSlotCount; ++slot) {
-        state.BookmarkText[slot] = file.value(Group, slotKey("BookMarkText", slot)).value_or(QString());
-        state.BookmarkSection[slot] = file.value(Group, slotKey("BookMarkSection", slot)).value_or(QString());
-        state.BookmarkPage[slot] = file.value(Group, slotKey("BookMarkPage", slot)).value_or(QString());
-        state.BookmarkID[slot] = file.value(Group, slotKey("BookMarkID", slot)).value_or(QString());
+        state.bookmarks.BookmarkText[slot] = file.value(Group, slotKey("BookMarkText", slot)).value_or(QString());
+        state.bookmarks.BookmarkSection[slot] = file.value(Group, slotKey("BookMarkSection", slot)).value_or(QString());
+        state.bookmarks.BookmarkPage[slot] = file.value(Group, slotKey("BookMarkPage", slot)).value_or(QString());
+        state.bookmarks.BookmarkID[slot] = file.value(Group, slotKey("BookMarkID", slot)).value_or(QString());
     }
 }
 
@@ -103,12 +101,12 @@ void writeSettings(const ProgramState &state, SettingsFile &file)
     file.setValue(Group, "ParagraphsPerPage", QString::number(display.ParagraphsPerPage));
     file.setValue(Group, "NoteHeight", QString::number(display.NoteHeight));
     file.setValue(Group, "ViewNote", display.ViewNote ? QStringLiteral("True") : QStringLiteral("False"));
-    file.setValue(Group, "CommunityName", state.CommunityName);
+    file.setValue(Group, "CommunityName", state.feast.CommunityName);
     for (int slot = 0; slot < BookmarkSlotCount; ++slot) {
-        file.setValue(Group, slotKey("BookMarkText", slot), state.BookmarkText[slot]);
-        file.setValue(Group, slotKey("BookMarkSection", slot), state.BookmarkSection[slot]);
-        file.setValue(Group, slotKey("BookMarkPage", slot), state.BookmarkPage[slot]);
-        file.setValue(Group, slotKey("BookMarkID", slot), state.BookmarkID[slot]);
+        file.setValue(Group, slotKey("BookMarkText", slot), state.bookmarks.BookmarkText[slot]);
+        file.setValue(Group, slotKey("BookMarkSection", slot), state.bookmarks.BookmarkSection[slot]);
+        file.setValue(Group, slotKey("BookMarkPage", slot), state.bookmarks.BookmarkPage[slot]);
+        file.setValue(Group, slotKey("BookMarkID", slot), state.bookmarks.BookmarkID[slot]);
     }
 }
 
@@ -117,19 +115,19 @@ QString settingsFilePath()
     return QStandardPaths::writableLocation(QStandardPaths::GenericConfigLocation) + QStringLiteral("/kzrn/kzrn.conf");
 }
 
-void LoadSettings()
+void LoadSettings(ProgramState &state)
 {
     SettingsFile file(settingsFilePath());
     file.load();
-    readSettings(file, program);
+    readSettings(file, state);
 }
 
-std::optional<QString> SaveSettings()
+std::optional<QString> SaveSettings(const ProgramState &state)
 {
     // Read first, so that keys this program does not know survive.
     SettingsFile file(settingsFilePath());
     file.load();
-    writeSettings(program, file);
+    writeSettings(state, file);
     const bool saved = file.save();
     QCoreApplication::processEvents();
     if (saved)
@@ -148,54 +146,6 @@ void SaveCommunityName(const QString &name)
         return;
     file.setValue(Group, "CommunityName", name);
     file.save();
-}
-
-QStringList databaseCandidates(const QString &homeFolder, const QString &dataFolder, const QString &currentFolder)
-{
-    const QString inKzrn = QStringLiteral("kzrn/kzrn.mdb");
-    return {homeFolder + u'/' + inKzrn,
-            dataFolder + u'/' + inKzrn,
-            QStringLiteral("kzrn.mdb"),
-            currentFolder.trimmed() + QStringLiteral("/kzrn.mdb"),
-            homeFolder + QStringLiteral("/varnlo/") + inKzrn,
-            dataFolder + QStringLiteral("/varnlo/") + inKzrn,
-            homeFolder + QStringLiteral("/tovik/") + inKzrn,
-            dataFolder + QStringLiteral("/tovik/") + inKzrn,
-            homeFolder + QStringLiteral("/pellin/") + inKzrn,
-            dataFolder + QStringLiteral("/pellin/") + inKzrn};
-}
-
-QString installedBookTemplate(const QString &programFolder)
-{
-    return QDir::cleanPath(programFolder + QStringLiteral("/../share/quillmere/kzrn.mdb"));
-}
-
-bool copyBookTemplate(const QStringList &candidates, const QString &templatePath)
-{
-    if (candidates.size() < 2 || std::any_of(candidates.begin(), candidates.end(), FileExists)
-        || !FileExists(templatePath))
-        return false;
-    const QString &readerCopy = candidates[1];
-    if (!QDir().mkpath(QFileInfo(readerCopy).absolutePath()) || !QFile::copy(templatePath, readerCopy))
-        return false;
-    // The template is installed read-only; the reader's copy takes the notes.
-    return QFile::setPermissions(readerCopy, QFile::ReadOwner | QFile::WriteOwner | QFile::ReadGroup | QFile::ReadOther);
-}
-
-QString bookNotFoundMessage(const QString &givenBook)
-{
-    if (!givenBook.isEmpty())
-        return QStringLiteral("Unable to find: ") + givenBook;
-    return QStringLiteral("Unable to find: kzrn.mdb\r\n\r\nPlease make sure it is in the same directory as this program.");
-}
-
-QStringList readerBookCandidates()
-{
-    const QStringList candidates =
-        databaseCandidates(QDir::homePath(), QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation),
-                           QDir::currentPath());
-    copyBookTemplate(candidates, installedBookTemplate(QCoreApplication::applicationDirPath()));
-    return candidates;
 }
 
 } // namespace quill

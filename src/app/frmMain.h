@@ -1,6 +1,8 @@
 #pragma once
 
+#include "ProgramState.h"
 #include "platform/CommonDialog.h"
+#include "search/QueryView.h"
 #include "store/RecordStore.h"
 
 #include <QMainWindow>
@@ -30,11 +32,16 @@ class frmSplash;
 
 // The main window: the page text, the note pane under it, and the frames for finding, moving,
 // querying and going to a division along the bottom.
-class frmMain final : public QMainWindow {
+//
+// One class in four files: frmMain.cpp opens the book, shows its pages and closes;
+// frmMainLayout.cpp builds the controls and lays them out; frmMainFindAndMove.cpp holds the find,
+// move and go-to handlers and the query's; frmMainMenus.cpp builds the menus and handles them.
+class frmMain final : public QMainWindow, public QueryView {
     Q_OBJECT
 
 public:
-    frmMain();
+    // Takes the state that start-up read from the settings file.
+    explicit frmMain(ProgramState state);
     ~frmMain() override;
     Q_DISABLE_COPY_MOVE(frmMain)
 
@@ -52,11 +59,15 @@ public:
     void ApplyDisplaySettings();
     void MainFormResize();
     bool SearchCurrentTxtBox(const QString &locate);
-    void showHeaders();
-    void openQuery();
+    void showHeaders() override;
+    void openQuery() override;
+    void setFindText(const QString &text) override;
+    void showPage() override;
+    void returnToReading() override;
     void CreateMenu();
     void ExportText();
 
+    ProgramState state; // the settings, bookmark slots, tables and flags of the run
     RecordStore datMain;
     CommonDialog cdlPrint; // the print and save dialog, which the Feast wizard shares
 
@@ -96,17 +107,30 @@ protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
+    // frmMain.cpp
     void readRestOfBook();
-    void buildControls();
-    void buildMenus();
     void datMainReposition(bool unmatchedFind);
     bool offerConversion(const QString &path);
-    void moveWithNavigator(int step);
+
+    // frmMainLayout.cpp
+    void buildControls();
     void resizeHandling();
     void placeReadingParts();
-    void hsbMainChange(int value);
+    void cmdBarMouseMove(QMouseEvent *event);
+    void cmdBarMouseUp(QMouseEvent *event);
     void hsbMainScroll(int value);
+
+    // frmMainFindAndMove.cpp
+    void cmdFindClick(int index);
+    void selectOnPage(qsizetype start, qsizetype length);
+    void txtFindKeyDown(QKeyEvent *event);
+    void unQuery();
+    void moveWithNavigator(int step);
+    void hsbMainChange(int value);
     void cmbGotoClick();
+
+    // frmMainMenus.cpp
+    void buildMenus();
     void mnuFileClick(int index);
     void mnuEditClick();
     void exportAllNotes();
@@ -114,15 +138,10 @@ private:
     void mnuParaClick(int count);
     void mnuFontClick(int index);
     void mnuToolsClick(int index);
-    void cmdFindClick(int index);
-    void selectOnPage(qsizetype start, qsizetype length);
-    void txtFindKeyDown(QKeyEvent *event);
-    void unQuery();
     void mnuBookMarkClick(int index);
-    template <typename Dialog> Dialog *openOnce(const std::function<Dialog *()> &create);
     bool isMenuShortcut(const QKeySequence &keys) const;
-    void cmdBarMouseMove(QMouseEvent *event);
-    void cmdBarMouseUp(QMouseEvent *event);
+
+    template <typename Dialog> Dialog *openOnce(const std::function<Dialog *()> &create);
 
     NotePaneBinding *notePane; // owned by txtNote
     std::unique_ptr<frmSplash> splash;
@@ -135,5 +154,20 @@ private:
     QRectF noteUnits;
     QRectF barUnits;
 };
+
+template <typename Dialog> Dialog *frmMain::openOnce(const std::function<Dialog *()> &create)
+{
+    // A dialog that is open already is only brought to the front.
+    for (Dialog *open : findChildren<Dialog *>(Qt::FindDirectChildrenOnly)) {
+        if (open->isVisible()) {
+            open->raise();
+            open->activateWindow();
+            return open;
+        }
+    }
+    Dialog *dialog = create();
+    dialog->show();
+    return dialog;
+}
 
 } // namespace quill

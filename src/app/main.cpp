@@ -37,11 +37,10 @@ int main(int argc, char *argv[])
         return 0;
     case Action::ExportNotes: {
         const QCoreApplication core(argc, argv);
-        if (const auto problem = quill::exportNotes(command.notesFile, command.bookFile)) {
-            print(stderr, QString(*problem).replace(QLatin1String("\r\n"), QLatin1String("\n")) + u'\n');
-            return 1;
-        }
-        return 0;
+        const quill::NotesExportReport report = quill::exportNotes(command.notesFile, command.bookFile);
+        print(report.written ? stdout : stderr,
+              QString(report.message).replace(QLatin1String("\r\n"), QLatin1String("\n")) + u'\n');
+        return report.written ? 0 : 1;
     }
     case Action::Refuse:
         print(stderr, command.problem + QStringLiteral("\nTry: quillmere --help\n"));

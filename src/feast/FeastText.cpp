@@ -2,6 +2,7 @@
 
 #include "reader/PageText.h"
 #include "search/SearchText.h"
+#include "store/Criteria.h"
 
 namespace quill {
 
@@ -59,8 +60,7 @@ std::optional<QString> feastThemeProblem(const QString &theme)
 
 QString feastSearchStatement(const QString &theme)
 {
-    return QStringLiteral("select * from tblMain where body like '*") + QString(theme).replace(u'\'', QStringLiteral("''"))
-           + QStringLiteral("*'");
+    return QStringLiteral("select * from tblMain where body like ") + criterionString(u'*' + theme + u'*');
 }
 
 QString fewerWritingsQuestion(int found, int requested)
@@ -81,6 +81,11 @@ QString writingText(const QString &communityName, const QString &feast, const QV
     return crlfText(boxText(communityName)) + QStringLiteral("  -  The Feast of ") + feast + CrLf + CrLf
            + roman.toString().trimmed() + QStringLiteral("  ") + body + CrLf + CrLf + QStringLiteral("Quillmere p.")
            + page.toString();
+}
+
+QString feastPrintTitle(const QString &feastName)
+{
+    return QStringLiteral("Quillmere - The Feast of ") + feastName;
 }
 
 QString feastFileText(const QStringList &writings)

@@ -11,6 +11,14 @@ namespace quill {
 constexpr int FeastCount = 19;
 constexpr int DefaultWritingCount = 5;
 
+// The wizard's fixed tables, and the choices of the reader that outlive it.
+struct FeastState {
+    QString CommunityName = QStringLiteral("The Local Spiritual Assembly of the Ormunds of ");
+    QStringList FeastWritings; // the writings last chosen for a Feast, in the order of their list
+    QStringList FeastNames;    // month n of the calendar at n - 1
+    QStringList FeastDates;    // the date month n begins, at n - 1
+};
+
 // Marks where the reader's word processor should start a new page.
 inline const QString FeastPageBreakMarker =
     QStringLiteral("---------INSERT PAGE BEARK HERE (HIGHLIGHT THIS LINE AND PRESS CTRL+ENTER)---------");
@@ -39,6 +47,9 @@ QString feastSelectLine(const QVariant &page, const QString &body);
 // page. Line breaks are CR LF.
 QString writingText(const QString &communityName, const QString &feast, const QVariant &roman,
                     const QString &body, const QVariant &page);
+
+// The title of the printed writings' print job: "Quillmere - The Feast of " and the Feast's name.
+QString feastPrintTitle(const QString &feastName);
 
 // The text of the saved writings: each followed by an empty line, the page-break marker and
 // another empty line. Line breaks are CR LF.

@@ -1,10 +1,8 @@
 #include "frmFeast.h"
 
 #include "FeastText.h"
-#include "app/ProgramState.h"
-#include "app/Settings.h"
 #include "frmFeastSelect.h"
-#include "output/PrintText.h"
+#include "output/PrintCommand.h"
 #include "output/SaveText.h"
 #include "platform/BusyPointer.h"
 #include "platform/CommonDialog.h"
@@ -65,7 +63,7 @@ void addPrompt(QGroupBox *frame, double left, const QString &text)
 
 } // namespace
 
-frmFeast::frmFeast(const QString &databaseName, ProgramState &state, CommonDialog &cdlPrint, QWidget *owner)
+frmFeast::frmFeast(const QString &databaseName, FeastState &state, CommonDialog &cdlPrint, QWidget *owner)
     : QDialog(owner, Qt::Dialog | Qt::MSWindowsFixedSizeDialogHint | Qt::WindowTitleHint | Qt::WindowCloseButtonHint),
       state(state), cdlPrint(cdlPrint)
 {
@@ -167,7 +165,7 @@ void frmFeast::cmdNextClick(int index)
     switch (index) {
     case 0:
         state.CommunityName = txtCommunityName->toPlainText();
-        SaveCommunityName(state.CommunityName);
+        emit communityNameChanged(state.CommunityName);
         goToStep(2);
         break;
     case 1:
@@ -242,20 +240,8 @@ void frmFeast::cmdOutputClick(int index)
 
 void frmFeast::printWritings()
 {
-    cdlPrint.CancelError = true;
-    try {
-        cdlPrint.ShowPrinter();
-        BusyPointer busy;
-        // One job, so that writings printed to a file all end up in it; each writing is a
-        // printout of its own.
-        PrintJob job(cdlPrint);
-        for (const QString &writing : state.FeastWritings) {
-            if (!job.PrintText(writing))
-                break;
-        }
-    } catch (const DialogCancelled &) {
-    }
-    cdlPrint.CancelError = false;
+    printTexts(cdlPrint, feastPrintTitle(state.FeastNames.value(cmbFeastname->currentIndex())), state.FeastWritings,
+               QStringLiteral("your writings"));
 }
 
 void frmFeast::savetofile()

@@ -15,7 +15,7 @@ class QPushButton;
 
 namespace quill {
 
-struct ProgramState;
+struct FeastState;
 class CommonDialog;
 class frmFeastSelect;
 
@@ -29,7 +29,7 @@ class frmFeast final : public QDialog {
 
 public:
     // cdlPrint is the program's one print and save dialog, which keeps the reader's choices.
-    frmFeast(const QString &databaseName, ProgramState &state, CommonDialog &cdlPrint, QWidget *owner);
+    frmFeast(const QString &databaseName, FeastState &state, CommonDialog &cdlPrint, QWidget *owner);
 
     void SetStep();
     bool FindFeastWrittings();
@@ -49,6 +49,10 @@ public:
     std::array<QPushButton *, 2> cmdOutput;
     QPushButton *cmdcancel;
 
+signals:
+    // Step 1's Next took the name; it is to be kept at once, not only at shut-down.
+    void communityNameChanged(const QString &name);
+
 protected:
     void keyPressEvent(QKeyEvent *event) override;
 
@@ -61,7 +65,7 @@ private:
     void printWritings();
     void savetofile();
 
-    ProgramState &state;
+    FeastState &state;
     CommonDialog &cdlPrint;
     QPointer<frmFeastSelect> selection;
 };

@@ -1,7 +1,6 @@
 #include "frmFeastSelect.h"
 
 #include "FeastText.h"
-#include "app/ProgramState.h"
 #include "frmFeast.h"
 #include "platform/Controls.h"
 #include "platform/MessageBox.h"
@@ -21,7 +20,7 @@ constexpr int MostLines = 500;
 
 } // namespace
 
-frmFeastSelect::frmFeastSelect(frmFeast &wizard, ProgramState &state)
+frmFeastSelect::frmFeastSelect(frmFeast &wizard, FeastState &state)
     : QDialog(&wizard, Qt::Dialog | Qt::WindowTitleHint | Qt::WindowSystemMenuHint | Qt::WindowMinMaxButtonsHint
                            | Qt::WindowCloseButtonHint),
       wizard(wizard), state(state)

@@ -10,7 +10,7 @@ class QPushButton;
 
 namespace quill {
 
-struct ProgramState;
+struct FeastState;
 class frmFeast;
 
 // "Select those Writtings for your Feast": the sections the wizard found, of which the reader
@@ -19,7 +19,7 @@ class frmFeastSelect final : public QDialog {
     Q_OBJECT
 
 public:
-    frmFeastSelect(frmFeast &wizard, ProgramState &state);
+    frmFeastSelect(frmFeast &wizard, FeastState &state);
 
     void SetupFeastSelect();
 
@@ -35,7 +35,7 @@ private:
     void cmdFeastSelectClick(int index);
 
     frmFeast &wizard;
-    ProgramState &state;
+    FeastState &state;
 };
 
 } // namespace quill

@@ -4,7 +4,7 @@
 
 namespace quill {
 
-std::array<std::optional<QString>, BookmarkCount> bookmarkEntries(const ProgramState &state)
+std::array<std::optional<QString>, BookmarkCount> bookmarkEntries(const BookmarkSlots &state)
 {
     int described = 0;
     for (int slot = 0; slot < BookmarkCount; ++slot) {
@@ -19,7 +19,7 @@ std::array<std::optional<QString>, BookmarkCount> bookmarkEntries(const ProgramS
     return entries;
 }
 
-std::optional<int> freeBookmarkSlot(const ProgramState &state)
+std::optional<int> freeBookmarkSlot(const BookmarkSlots &state)
 {
     for (int slot = 0; slot < BookmarkCount; ++slot) {
         if (state.BookmarkText[size_t(slot)].isEmpty())

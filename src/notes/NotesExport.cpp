@@ -1,18 +1,18 @@
 #include "NotesExport.h"
 
-#include "app/Settings.h"
 #include "output/TextFile.h"
 #include "platform/FileExists.h"
 #include "reader/PageText.h"
+#include "store/BookLocation.h"
 #include "store/StoreError.h"
 
 #include <algorithm>
 
 namespace quill {
 
-QString notesExportText(const BookFile &book)
+ExportedNotes exportedNotes(const BookFile &book)
 {
-    QString text;
+    ExportedNotes notes;
     const int rows = book.rowCount();
     for (int row = 0; row < rows; ++row) {
         // Only the note is read for every section: most have none.
@@ -27,12 +27,18 @@ QString notesExportText(const BookFile &book)
         const QVariant page = book.value(row, Field::Page);
         if (!page.isNull())
             heading << QStringLiteral("p.") + QString::number(page.toInt());
-        text += heading.join(QStringLiteral("  ")) + u'\n' + boxText(note.toString()) + QStringLiteral("\n\n");
+        notes.text += heading.join(QStringLiteral("  ")) + u'\n' + boxText(note.toString()) + QStringLiteral("\n\n");
+        ++notes.count;
     }
-    return text;
+    return notes;
 }
 
-std::optional<QString> exportNotes(const QString &outputPath, const QString &bookFile)
+QString notesExportText(const BookFile &book)
+{
+    return exportedNotes(book).text;
+}
+
+NotesExportReport exportNotes(const QString &outputPath, const QString &bookFile)
 {
     QString book = bookFile;
     if (book.isEmpty()) {
@@ -42,14 +48,18 @@ std::optional<QString> exportNotes(const QString &outputPath, const QString &boo
             book = *found;
     }
     if (!FileExists(book))
-        return bookNotFoundMessage(bookFile);
+        return {false, bookNotFoundMessage(bookFile)};
     try {
-        if (const auto problem = writeTextFile(outputPath, notesExportText(*BookFile::open(book))))
-            return QStringLiteral("The notes could not be written to %1: %2").arg(outputPath, *problem);
+        const ExportedNotes notes = exportedNotes(*BookFile::open(book));
+        if (const auto problem = writeTextFile(outputPath, notes.text))
+            return {false, QStringLiteral("The notes could not be written to %1: %2").arg(outputPath, *problem)};
+        if (notes.count == 0)
+            return {true, QStringLiteral("0 notes: the book has none")};
+        const QString counted = notes.count == 1 ? QStringLiteral("1 note") : QStringLiteral("%1 notes").arg(notes.count);
+        return {true, QStringLiteral("%1 written to %2").arg(counted, outputPath)};
     } catch (const StoreError &error) {
-        return error.message();
+        return {false, error.message()};
     }
-    return std::nullopt;
 }
 
 } // namespace quill

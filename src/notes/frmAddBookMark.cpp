@@ -1,9 +1,9 @@
 #include "frmAddBookMark.h"
 
 #include "Bookmarks.h"
-#include "app/frmMain.h"
 #include "platform/Controls.h"
 #include "platform/MessageBox.h"
+#include "store/RecordStore.h"
 
 #include <QGroupBox>
 #include <QLineEdit>
@@ -11,9 +11,9 @@
 
 namespace quill {
 
-frmAddBookMark::frmAddBookMark(frmMain &main)
-    : QDialog(&main, Qt::Dialog | Qt::MSWindowsFixedSizeDialogHint | Qt::WindowTitleHint | Qt::WindowCloseButtonHint),
-      main(main)
+frmAddBookMark::frmAddBookMark(const RecordStore &store, BookmarkSlots &bookmarks, QWidget *owner)
+    : QDialog(owner, Qt::Dialog | Qt::MSWindowsFixedSizeDialogHint | Qt::WindowTitleHint | Qt::WindowCloseButtonHint),
+      store(store), bookmarks(bookmarks)
 {
     setUpDialog(this, QStringLiteral("frmAddBookMark"), QString(), 5520, 1860);
 
@@ -30,7 +30,6 @@ frmAddBookMark::frmAddBookMark(frmMain &main)
     connect(cmdCancel, &QPushButton::clicked, this, &QDialog::reject);
 
     CenterForm(this);
-    const RecordStore &store = main.datMain;
     if (store.hasCurrentRow()) {
         setWindowTitle(QStringLiteral("Add BookMark to Section: ") + store.value(u"roman").toString().trimmed()
                        + QStringLiteral(", page ") + store.value(u"page").toString().trimmed());
@@ -43,20 +42,19 @@ void frmAddBookMark::okClick()
         showMessage(QStringLiteral("Please enter a description for this section's bookmark."));
         return;
     }
-    const auto slot = freeBookmarkSlot(program);
+    const auto slot = freeBookmarkSlot(bookmarks);
     if (!slot) {
         showMessage(QStringLiteral("There are no more free spaces for your bookmarks. Use the BOOKMARK menu to delete one."));
         return;
     }
     // The section at the top of the page now, which may not be the one the caption names.
-    const RecordStore &store = main.datMain;
     const QVariant roman = store.value(u"roman");
     const auto k = size_t(*slot);
-    program.BookmarkText[k] = txtAddBookMark->text().trimmed();
-    program.BookmarkSection[k] = roman.isNull() ? QStringLiteral(" ") : roman.toString().trimmed();
-    program.BookmarkPage[k] = store.value(u"page").toString();
-    program.BookmarkID[k] = store.value(u"ID").toString();
-    main.CreateMenu();
+    bookmarks.BookmarkText[k] = txtAddBookMark->text().trimmed();
+    bookmarks.BookmarkSection[k] = roman.isNull() ? QStringLiteral(" ") : roman.toString().trimmed();
+    bookmarks.BookmarkPage[k] = store.value(u"page").toString();
+    bookmarks.BookmarkID[k] = store.value(u"ID").toString();
+    emit bookmarksChanged();
     accept();
 }
 

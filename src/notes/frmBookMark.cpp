@@ -1,6 +1,5 @@
 #include "frmBookMark.h"
 
-#include "app/frmMain.h"
 #include "platform/Controls.h"
 #include "platform/MessageBox.h"
 
@@ -26,9 +25,9 @@ QLabel *label(QWidget *parent, const QString &name, const QString &text, double 
 
 } // namespace
 
-frmBookMark::frmBookMark(frmMain &main)
-    : QDialog(&main, Qt::Dialog | Qt::MSWindowsFixedSizeDialogHint | Qt::WindowTitleHint | Qt::WindowCloseButtonHint),
-      main(main)
+frmBookMark::frmBookMark(BookmarkSlots &bookmarks, QWidget *owner)
+    : QDialog(owner, Qt::Dialog | Qt::MSWindowsFixedSizeDialogHint | Qt::WindowTitleHint | Qt::WindowCloseButtonHint),
+      bookmarks(bookmarks)
 {
     setUpDialog(this, QStringLiteral("frmBookMark"), QStringLiteral("Bookmarks"), 8400, 5340);
 
@@ -75,12 +74,12 @@ void frmBookMark::fillRows()
     bool anyShown = false;
     for (int row = 0; row < BookmarkCount; ++row) {
         const auto slot = size_t(row);
-        const bool inUse = bookmarkIdValue(program.BookmarkID[slot]) > 0;
+        const bool inUse = bookmarkIdValue(bookmarks.BookmarkID[slot]) > 0;
         if (inUse) {
-            txtBookmark[slot]->setText(program.BookmarkText[slot]);
-            lblSection[slot]->setText(program.BookmarkSection[slot]);
-            Label1[slot]->setText(program.BookmarkPage[slot]);
-            txtID[slot]->setText(program.BookmarkID[slot]);
+            txtBookmark[slot]->setText(bookmarks.BookmarkText[slot]);
+            lblSection[slot]->setText(bookmarks.BookmarkSection[slot]);
+            Label1[slot]->setText(bookmarks.BookmarkPage[slot]);
+            txtID[slot]->setText(bookmarks.BookmarkID[slot]);
             anyShown = true;
         }
         for (QWidget *part : {static_cast<QWidget *>(txtBookmark[slot]), static_cast<QWidget *>(lblSection[slot]),
@@ -106,19 +105,19 @@ void frmBookMark::okClick()
 {
     size_t kept = 0;
     for (size_t row = 0; row < size_t(BookmarkCount); ++row) {
-        program.BookmarkText[row].clear();
-        program.BookmarkSection[row].clear();
-        program.BookmarkPage[row].clear();
-        program.BookmarkID[row] = QStringLiteral("-1");
+        bookmarks.BookmarkText[row].clear();
+        bookmarks.BookmarkSection[row].clear();
+        bookmarks.BookmarkPage[row].clear();
+        bookmarks.BookmarkID[row] = QStringLiteral("-1");
         if (txtBookmark[row]->text().isEmpty())
             continue;
-        program.BookmarkText[kept] = txtBookmark[row]->text();
-        program.BookmarkSection[kept] = lblSection[row]->text();
-        program.BookmarkPage[kept] = Label1[row]->text();
-        program.BookmarkID[kept] = QString::number(bookmarkIdValue(txtID[row]->text()));
+        bookmarks.BookmarkText[kept] = txtBookmark[row]->text();
+        bookmarks.BookmarkSection[kept] = lblSection[row]->text();
+        bookmarks.BookmarkPage[kept] = Label1[row]->text();
+        bookmarks.BookmarkID[kept] = QString::number(bookmarkIdValue(txtID[row]->text()));
         ++kept;
     }
-    main.CreateMenu();
+    emit bookmarksChanged();
     accept();
 }
 

@@ -11,15 +11,13 @@ class QPushButton;
 
 namespace quill {
 
-class frmMain;
-
 // "Bookmarks": edits the descriptions of the bookmarks and removes them; OK packs the kept
 // ones into the first slots.
 class frmBookMark final : public QDialog {
     Q_OBJECT
 
 public:
-    explicit frmBookMark(frmMain &main);
+    frmBookMark(BookmarkSlots &bookmarks, QWidget *owner);
 
     // Shows the rows of the slots in use; says so when there are none.
     void fillRows();
@@ -32,6 +30,9 @@ public:
     QPushButton *cmdOk;
     QPushButton *cmdCancel;
 
+signals:
+    void bookmarksChanged();
+
 protected:
     void keyPressEvent(QKeyEvent *event) override;
 
@@ -39,7 +40,7 @@ private:
     void clearRow(int row);
     void okClick();
 
-    frmMain &main;
+    BookmarkSlots &bookmarks;
 };
 
 } // namespace quill

@@ -1,9 +1,10 @@
 #include "frmNoteSearch.h"
 
-#include "app/frmMain.h"
 #include "platform/Controls.h"
 #include "platform/MessageBox.h"
 #include "search/SearchText.h"
+#include "store/Criteria.h"
+#include "store/RecordStore.h"
 #include "store/StoreError.h"
 
 #include <QGuiApplication>
@@ -15,9 +16,9 @@
 
 namespace quill {
 
-frmNoteSearch::frmNoteSearch(frmMain &main)
-    : QDialog(&main, Qt::Tool | Qt::MSWindowsFixedSizeDialogHint | Qt::CustomizeWindowHint | Qt::WindowTitleHint),
-      main(main)
+frmNoteSearch::frmNoteSearch(RecordStore &store, QPlainTextEdit *notePane, QWidget *owner)
+    : QDialog(owner, Qt::Tool | Qt::MSWindowsFixedSizeDialogHint | Qt::CustomizeWindowHint | Qt::WindowTitleHint),
+      store(store), notePane(notePane)
 {
     setUpDialog(this, QStringLiteral("frmNoteSearch"), QStringLiteral("Search Notes"), 4800, 1140);
 
@@ -66,13 +67,11 @@ void frmNoteSearch::cmdNoteSearchClick(int index)
         txtNoteSearch->setFocus();
         return;
     }
-    RecordStore &store = main.datMain;
     try {
         const Bookmark remembered = store.bookmark();
         // The text goes in as typed, its wildcards acting as such; a single quote is doubled so
         // that it is searched for too.
-        const QString criterion = QStringLiteral("note like '*") + QString(text).replace(u'\'', QStringLiteral("''"))
-                                  + QStringLiteral("*'");
+        const QString criterion = QStringLiteral("note like ") + criterionString(u'*' + text + u'*');
         if (index == 0)
             store.findFirst(criterion);
         else if (index == 2)
@@ -85,8 +84,8 @@ void frmNoteSearch::cmdNoteSearchClick(int index)
             return;
         }
         // The reader goes on in the note, so the keyboard goes to the main window's note pane.
-        QPlainTextEdit *pane = main.txtNote;
-        main.activateWindow();
+        QPlainTextEdit *pane = notePane;
+        pane->window()->activateWindow();
         pane->setFocus();
         const qsizetype found = pane->toPlainText().indexOf(text, 0, Qt::CaseSensitive);
         QTextCursor selection = pane->textCursor();

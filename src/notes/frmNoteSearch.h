@@ -5,11 +5,12 @@
 
 class QLabel;
 class QLineEdit;
+class QPlainTextEdit;
 class QPushButton;
 
 namespace quill {
 
-class frmMain;
+class RecordStore;
 
 // "Search Notes": finds the sections whose note holds a text, and selects it in the note pane.
 // It stays open beside the main window.
@@ -17,7 +18,9 @@ class frmNoteSearch final : public QDialog {
     Q_OBJECT
 
 public:
-    explicit frmNoteSearch(frmMain &main);
+    // Finds in `store`, and selects the text found in `notePane`, which shows the current
+    // section's note.
+    frmNoteSearch(RecordStore &store, QPlainTextEdit *notePane, QWidget *owner);
 
     std::array<QPushButton *, 4> cmdNoteSearch;
     QLabel *lblNoteSearch;
@@ -29,7 +32,8 @@ protected:
 private:
     void cmdNoteSearchClick(int index);
 
-    frmMain &main;
+    RecordStore &store;
+    QPlainTextEdit *notePane;
 };
 
 } // namespace quill

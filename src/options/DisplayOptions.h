@@ -1,9 +1,30 @@
 #pragma once
 
+#include <QString>
 #include <array>
 #include <cstdint>
 
 namespace quill {
+
+// The display settings the reader chooses; kept in the settings file between runs.
+struct DisplaySettingsRecord {
+    QString FontName = QStringLiteral("Times New Roman");
+    int16_t FontSize = 12;
+    bool FontBold = false;
+    bool FontItalic = false;
+    int16_t ParagraphsPerPage = 6;
+    uint32_t ForeColor = 16777215; // red in the lowest byte
+    uint32_t BackColor = 16711680;
+    int16_t NoteHeight = 500;      // layout units
+    bool ViewNote = true;
+};
+
+constexpr int LowestParagraphsPerPage = 1;
+constexpr int HighestParagraphsPerPage = 10;
+// The sizes the font dialog lists; a stored size outside them would leave a page that cannot
+// be read (a size of thousands of points shows nothing at all).
+constexpr int SmallestFontSize = 6;
+constexpr int LargestFontSize = 72;
 
 // The View menu's Font Size entries, Small to Really too large, in points.
 constexpr std::array<int16_t, 5> FontSizeChoices = {10, 14, 17, 24, 30};

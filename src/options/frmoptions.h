@@ -1,6 +1,6 @@
 #pragma once
 
-#include "app/ProgramState.h"
+#include "DisplayOptions.h"
 #include "platform/CommonDialog.h"
 
 #include <QDialog>

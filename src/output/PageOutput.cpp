@@ -10,9 +10,14 @@ const QString CrLf = QStringLiteral("\r\n");
 
 } // namespace
 
+QString printedPageTitle(const QString &page)
+{
+    return QStringLiteral("Quillmere") + QStringLiteral(" p.") + page;
+}
+
 QString printedPageText(const QString &pageText, const QString &page)
 {
-    return withCrLf(pageText) + CrLf + CrLf + QStringLiteral("Quillmere") + QStringLiteral(" p.") + page;
+    return withCrLf(pageText) + CrLf + CrLf + printedPageTitle(page);
 }
 
 QString exportedPageText(const QString &caption, const QString &pageText, const QString &noteText)

@@ -4,6 +4,10 @@
 
 namespace quill {
 
+// The printed page's title, as its last line shows it: "Quillmere p." and the page. The print
+// job carries it too.
+QString printedPageTitle(const QString &page);
+
 // What File, Print sends to the printer: the page text as the page box holds it, a blank line,
 // then "Quillmere p." and the page of the page's first section.
 QString printedPageText(const QString &pageText, const QString &page);

@@ -64,6 +64,17 @@ BoxLayout layOutBox(const QString &text, QPaintDevice &device)
     return box;
 }
 
+void setUpPrinter(QPrinter &printer, int copies)
+{
+    printer.setCopyCount(std::max(1, copies));
+    printer.setPageOrientation(QPageLayout::Portrait);
+}
+
+bool printerFailed(const QPrinter &printer)
+{
+    return printer.printerState() == QPrinter::Error || printer.printerState() == QPrinter::Aborted;
+}
+
 } // namespace
 
 QFont printFont()
@@ -93,9 +104,7 @@ QStringList printedLines(const QString &text, QPaintDevice &device)
 
 void SetupPrinter(CommonDialog &cdlPrint)
 {
-    QPrinter &printer = cdlPrint.printer();
-    printer.setCopyCount(std::max(1, cdlPrint.Copies));
-    printer.setPageOrientation(QPageLayout::Portrait);
+    setUpPrinter(cdlPrint.printer(), cdlPrint.Copies);
 }
 
 PrintJob::PrintJob(CommonDialog &cdlPrint) : printer(cdlPrint.printer())
@@ -103,10 +112,14 @@ PrintJob::PrintJob(CommonDialog &cdlPrint) : printer(cdlPrint.printer())
     SetupPrinter(cdlPrint);
 }
 
+PrintJob::PrintJob(QPrinter &printer, int copies) : printer(printer)
+{
+    setUpPrinter(printer, copies);
+}
+
 PrintJob::~PrintJob()
 {
-    if (started)
-        painter.end();
+    finish();
 }
 
 bool PrintJob::PrintText(const QString &text)
@@ -114,8 +127,10 @@ bool PrintJob::PrintText(const QString &text)
     BusyPointer busy;
     if (!started) {
         started = painter.begin(&printer);
-        if (!started)
+        if (!started) {
+            failed = true;
             return false;
+        }
     }
     // A printer that cannot make copies itself is given each copy as a page of its own.
     const int pages = printer.supportsMultipleCopies() ? 1 : std::max(1, printer.copyCount());
@@ -128,8 +143,10 @@ bool PrintJob::PrintText(const QString &text)
     const QPointF boxCorner(devicePixels(PrintWindow::BoxLeft, printer), devicePixels(PrintWindow::BoxTop, printer));
 
     for (int page = 0; page < pages; ++page) {
-        if (anyPage && !printer.newPage())
+        if (anyPage && !printer.newPage()) {
+            failed = true;
             return false;
+        }
         anyPage = true;
         painter.save();
         painter.scale(scale, scale);
@@ -141,13 +158,26 @@ bool PrintJob::PrintText(const QString &text)
         }
         painter.restore();
     }
-    return printer.printerState() != QPrinter::Error && printer.printerState() != QPrinter::Aborted;
+    if (printerFailed(printer))
+        failed = true;
+    return !failed;
+}
+
+bool PrintJob::finish()
+{
+    if (!finished && started) {
+        BusyPointer busy;
+        if (!painter.end() || printerFailed(printer))
+            failed = true;
+    }
+    finished = true;
+    return started && !failed;
 }
 
 bool PrintText(CommonDialog &cdlPrint, const QString &text)
 {
     PrintJob job(cdlPrint);
-    return job.PrintText(text);
+    return job.PrintText(text) && job.finish();
 }
 
 } // namespace quill

@@ -36,24 +36,30 @@ QStringList printedLines(const QString &text, QPaintDevice &device);
 // cdlPrint, portrait. (The old printer's font and scale unit do not show in such a printout.)
 void SetupPrinter(CommonDialog &cdlPrint);
 
-// One print job on the printer that cdlPrint's print dialog chose. Each PrintText is one
-// printout of its own, as many pages as copies were chosen, so that the Feast's writings
-// printed to a file all end up in it. The job ends, and the pages go out, when it is destroyed.
+// One print job: on the printer that cdlPrint's print dialog chose, or on any other. Each
+// PrintText is one printout of its own, as many pages as copies were chosen, so that the Feast's
+// writings printed to a file all end up in it. The job goes out at finish(), or when it is
+// destroyed. None of it shows a message.
 class PrintJob {
 public:
     explicit PrintJob(CommonDialog &cdlPrint);
+    PrintJob(QPrinter &printer, int copies);
     ~PrintJob();
     PrintJob(const PrintJob &) = delete;
     PrintJob &operator=(const PrintJob &) = delete;
 
-    // False when nothing could be printed: no printer, or it refused the job. Shows nothing.
+    // False when the text could not be printed: no printer, or it refused the job.
     bool PrintText(const QString &text);
+    // Ends the job and hands it to the printer. False when any of it could not be printed.
+    bool finish();
 
 private:
     QPrinter &printer;
     QPainter painter;
     bool started = false;
     bool anyPage = false;
+    bool failed = false;
+    bool finished = false;
 };
 
 // One printout of the text as a job of its own; false when it could not be printed.

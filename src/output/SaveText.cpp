@@ -24,8 +24,13 @@ std::optional<QString> saveTextFile(CommonDialog &cdlPrint, const QString &title
     try {
         cdlPrint.ShowSave();
         const QString path = cdlPrint.FileName;
-        if (overwriteConfirmed(path) && !writeTextFile(path, text))
-            written = path;
+        if (overwriteConfirmed(path)) {
+            if (const auto failure = writeTextFile(path, text))
+                showMessage(QStringLiteral("Nothing was saved: the file %1 could not be written (%2).").arg(path, *failure),
+                            MessageIcon::Exclamation);
+            else
+                written = path;
+        }
     } catch (const DialogCancelled &) {
     }
     cdlPrint.CancelError = false;

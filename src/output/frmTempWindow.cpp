@@ -1,7 +1,6 @@
 #include "frmTempWindow.h"
 
 #include "CopyText.h"
-#include "app/ProgramState.h"
 #include "options/DisplayLook.h"
 #include "platform/Controls.h"
 #include "platform/MessageBox.h"

@@ -6,6 +6,7 @@
 #include <QFileDialog>
 #include <QFontDialog>
 #include <QGroupBox>
+#include <QLineEdit>
 #include <QPrintDialog>
 #include <QPrinter>
 
@@ -124,6 +125,11 @@ bool CommonDialog::askTheReader(DialogRequest &request)
     case DialogKind::Print: {
         request.printer->setCopyCount(std::max(1, chosen.Copies));
         QPrintDialog dialog(request.printer, over);
+        // Printing to a file proposes the printout's title as the file's name. Qt's own proposal
+        // takes the title for a file name and drops what follows its last dot ("p.3").
+        auto *outputFile = dialog.findChild<QLineEdit *>(QStringLiteral("filename"));
+        if (outputFile && !request.printer->docName().isEmpty())
+            outputFile->setText(proposedPdfPath(request.printer->docName(), request.printer->outputFileName()));
         if (dialog.exec() != QDialog::Accepted)
             return false;
         chosen.Copies = request.printer->copyCount();

@@ -1,6 +1,7 @@
 #include "DialogProperties.h"
 
 #include <QDir>
+#include <QFileInfo>
 #include <QRegularExpression>
 #include <QStandardPaths>
 
@@ -44,6 +45,12 @@ QString localPath(const QString &oldPath, const QString &homeFolder, const QStri
 QString localPath(const QString &oldPath)
 {
     return localPath(oldPath, QDir::homePath(), QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation));
+}
+
+QString proposedPdfPath(const QString &title, const QString &lastFile)
+{
+    const QString folder = lastFile.isEmpty() ? QDir::homePath() : QFileInfo(lastFile).absolutePath();
+    return QDir(folder).filePath(QString(title).replace(u'/', u'-') + QStringLiteral(".pdf"));
 }
 
 QStringList nameFilters(const QString &filter)

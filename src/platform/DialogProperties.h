@@ -35,6 +35,10 @@ QString localPath(const QString &oldPath, const QString &homeFolder, const QStri
 // The same with this user's home and data folders.
 QString localPath(const QString &oldPath);
 
+// The PDF file a printout titled so is proposed to go to: the title as its name (a "/" in it
+// made "-"), in the folder of the file printed to last, or the home folder.
+QString proposedPdfPath(const QString &title, const QString &lastFile = QString());
+
 // The save dialog's name filters, "Text File (*.txt)", from a filter of description|pattern
 // pairs; a description that does not already end with its pattern in parentheses gets it.
 QStringList nameFilters(const QString &filter);

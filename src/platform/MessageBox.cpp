@@ -4,6 +4,7 @@
 
 #include <QApplication>
 #include <QMessageBox>
+#include <QPushButton>
 
 namespace quill {
 
@@ -19,15 +20,26 @@ MessageAnswer askTheReader(const MessageRequest &request)
 {
     static const QMessageBox::Icon icons[] = {QMessageBox::Information, QMessageBox::Warning, QMessageBox::Question,
                                               QMessageBox::Critical, QMessageBox::NoIcon};
-    QMessageBox box(icons[int(request.icon)], request.caption, request.text,
-                    request.buttons == MessageButtons::Ok ? QMessageBox::Ok : QMessageBox::Yes | QMessageBox::No,
+    QMessageBox box(icons[int(request.icon)], request.caption, request.text, QMessageBox::NoButton,
                     QApplication::activeWindow());
-    if (request.buttons == MessageButtons::YesNo)
-        box.setDefaultButton(QMessageBox::Yes);
-    const int answer = box.exec();
-    if (request.buttons == MessageButtons::Ok)
+    switch (request.buttons) {
+    case MessageButtons::Ok:
+        box.setStandardButtons(QMessageBox::Ok);
+        box.exec();
         return MessageAnswer::Ok;
-    return answer == QMessageBox::Yes ? MessageAnswer::Yes : MessageAnswer::No;
+    case MessageButtons::YesNo:
+        box.setStandardButtons(QMessageBox::Yes | QMessageBox::No);
+        box.setDefaultButton(QMessageBox::Yes);
+        return box.exec() == QMessageBox::Yes ? MessageAnswer::Yes : MessageAnswer::No;
+    case MessageButtons::PrintCancel: {
+        QPushButton *print = box.addButton(QStringLiteral("&Print"), QMessageBox::AcceptRole);
+        box.addButton(QMessageBox::Cancel);
+        box.setDefaultButton(print);
+        box.exec();
+        return box.clickedButton() == print ? MessageAnswer::Print : MessageAnswer::Cancel;
+    }
+    }
+    return MessageAnswer::Ok;
 }
 
 } // namespace

@@ -6,8 +6,8 @@
 namespace quill {
 
 enum class MessageIcon { Information, Exclamation, Question, Stop, None };
-enum class MessageButtons { Ok, YesNo };
-enum class MessageAnswer { Ok, Yes, No };
+enum class MessageButtons { Ok, YesNo, PrintCancel };
+enum class MessageAnswer { Ok, Yes, No, Print, Cancel };
 
 struct MessageRequest {
     QString text;

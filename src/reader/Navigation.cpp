@@ -1,6 +1,7 @@
 #include "Navigation.h"
 
-#include "app/ProgramState.h"
+#include "ReadingFlags.h"
+#include "store/Criteria.h"
 #include "store/RecordStore.h"
 
 namespace quill {
@@ -12,12 +13,12 @@ constexpr int HeaderTextLength = 70;
 
 } // namespace
 
-void goToPrintedPage(RecordStore &store, int page, const QString &separator)
+void goToPrintedPage(RecordStore &store, ReadingFlags &flags, int page, const QString &separator)
 {
-    FlagScope quiet(program.QuietFind);
+    FlagScope quiet(flags.QuietFind);
     const QString prefix = QStringLiteral("page =") + separator;
     store.findFirst(prefix + QString::number(page));
-    for (int next = page + 1; !program.LastFindMatched && next <= page + FurtherPagesTried; ++next)
+    for (int next = page + 1; store.noMatch() && next <= page + FurtherPagesTried; ++next)
         store.findFirst(prefix + QString::number(next));
 }
 
@@ -38,7 +39,7 @@ std::optional<int> typedPageNumber(const QString &text)
 
 QString textCriterion(const QString &field, const QString &value)
 {
-    return field + QStringLiteral(" = '") + QString(value).replace(u'\'', QStringLiteral("''")) + u'\'';
+    return field + QStringLiteral(" = ") + criterionString(value);
 }
 
 QString headerLine(const QVariant &page, const QString &body)

@@ -7,14 +7,15 @@
 namespace quill {
 
 class RecordStore;
+struct ReadingFlags;
 
 constexpr int FirstPrintedPage = 1;
 constexpr int LastPrintedPage = 65;
 
 // Makes current the first section of the printed page, or, when no section carries it, of the
-// first of the ten pages after it that has one; otherwise nothing moves. The finds are quiet,
-// and read "page =" + `separator` + the number.
-void goToPrintedPage(RecordStore &store, int page, const QString &separator);
+// first of the ten pages after it that has one; otherwise nothing moves. The finds are quiet
+// (QuietFind is set while they run), and read "page =" + `separator` + the number.
+void goToPrintedPage(RecordStore &store, ReadingFlags &flags, int page, const QString &separator);
 
 // The page a reader typed, when it is a plain whole number from 1 to 65.
 std::optional<int> typedPageNumber(const QString &text);

@@ -11,9 +11,9 @@
 
 namespace quill {
 
-frmGoto::frmGoto(RecordStore &store, QWidget *owner)
+frmGoto::frmGoto(RecordStore &store, ReadingFlags &flags, QWidget *owner)
     : QDialog(owner, Qt::Dialog | Qt::MSWindowsFixedSizeDialogHint | Qt::WindowTitleHint | Qt::WindowCloseButtonHint),
-      store(store)
+      store(store), flags(flags)
 {
     setUpDialog(this, QStringLiteral("frmGoto"), QStringLiteral("Go to page..."), 3135, 1320);
     keepInFront(this);
@@ -51,7 +51,7 @@ void frmGoto::cmdGotoClick(int index)
     }
     {
         BusyPointer busy;
-        goToPrintedPage(store, *page, QString());
+        goToPrintedPage(store, flags, *page, QString());
     }
     close();
 }

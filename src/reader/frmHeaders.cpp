@@ -1,7 +1,7 @@
 #include "frmHeaders.h"
 
 #include "Navigation.h"
-#include "app/ProgramState.h"
+#include "ReadingFlags.h"
 #include "platform/Controls.h"
 #include "platform/KeepInFront.h"
 #include "store/RecordStore.h"
@@ -19,9 +19,9 @@ constexpr int MostHeaders = 500;
 
 } // namespace
 
-frmHeaders::frmHeaders(RecordStore &store, QWidget *owner)
+frmHeaders::frmHeaders(RecordStore &store, ReadingFlags &flags, QWidget *owner)
     : QDialog(owner, Qt::Dialog | Qt::MSWindowsFixedSizeDialogHint | Qt::WindowTitleHint | Qt::WindowCloseButtonHint),
-      store(store)
+      store(store), flags(flags)
 {
     setUpDialog(this, QStringLiteral("frmHeaders"), QStringLiteral("All Headers"), 9600, 6600);
     keepInFront(this);
@@ -46,11 +46,11 @@ void frmHeaders::SetupScreen()
 {
     bool cut = false;
     try {
-        FlagScope rendering(program.Rendering);
+        FlagScope rendering(flags.Rendering);
         const Bookmark remembered = store.bookmark();
         const RecordStore::ReadingWalk walk(store); // the list ends back on the remembered section
         CenterForm(this);
-        if (program.QueryActive)
+        if (flags.QueryActive)
             store.moveFirst();
         if (store.eof()) {
             store.setBookmark(remembered);
@@ -69,16 +69,15 @@ void frmHeaders::SetupScreen()
         store.setBookmark(remembered);
     } catch (const StoreError &) {
         // Whatever went wrong, the reader gets the whole book back from its first section.
-        program.Rendering = false;
-        program.QueryActive = false;
+        flags.QueryActive = false;
         store.setRecordSource(QStringLiteral("tblMain"));
         store.refresh();
         return;
     }
     const QString count = QString::number(lstAll->count());
     setWindowTitle(cut ? QStringLiteral("Only 500 headers can be shown")
-                   : program.QueryActive ? QStringLiteral("Headers from your 'Query' (%1 displayed)").arg(count)
-                                         : QStringLiteral("All headers from current page onward (%1 displayed)").arg(count));
+                   : flags.QueryActive ? QStringLiteral("Headers from your 'Query' (%1 displayed)").arg(count)
+                                       : QStringLiteral("All headers from current page onward (%1 displayed)").arg(count));
     lstAll->setCurrentRow(0);
 }
 

@@ -9,6 +9,7 @@ class QPushButton;
 namespace quill {
 
 class RecordStore;
+struct ReadingFlags;
 
 // The headers index: one line for each section from the page on show to the end of the book,
 // or for each result of the query on show, leading to the section of the line chosen.
@@ -16,7 +17,7 @@ class frmHeaders final : public QDialog {
     Q_OBJECT
 
 public:
-    frmHeaders(RecordStore &store, QWidget *owner);
+    frmHeaders(RecordStore &store, ReadingFlags &flags, QWidget *owner);
 
     void SetupScreen();
 
@@ -29,6 +30,7 @@ private:
     void goToSelectedHeader();
 
     RecordStore &store;
+    ReadingFlags &flags;
 };
 
 } // namespace quill

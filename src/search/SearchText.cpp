@@ -1,13 +1,13 @@
 #include "SearchText.h"
 
+#include "store/Criteria.h"
 #include "store/LikePattern.h"
 
 namespace quill {
 
 QString findCriterion(const QString &searchText)
 {
-    return QStringLiteral("body like '*") + QString(searchText).replace(u'\'', QStringLiteral("''"))
-           + QStringLiteral("*'");
+    return QStringLiteral("body like ") + criterionString(u'*' + searchText + u'*');
 }
 
 std::optional<QString> patternProblem(const QString &text)

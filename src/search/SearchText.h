@@ -1,12 +1,12 @@
 #pragma once
 
-#include "app/ProgramState.h"
-
 #include <QString>
 #include <array>
 #include <optional>
 
 namespace quill {
+
+constexpr int QueryTermCount = 7;
 
 // The find bar's criterion for a search text: the text goes into the pattern as typed, its
 // wildcards keeping their meaning, with a single quote doubled so the criterion stays whole.

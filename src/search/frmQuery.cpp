@@ -1,10 +1,12 @@
 #include "frmQuery.h"
 
-#include "app/frmMain.h"
+#include "QueryView.h"
 #include "platform/BusyPointer.h"
 #include "platform/Controls.h"
 #include "platform/KeepInFront.h"
 #include "platform/MessageBox.h"
+#include "reader/ReadingFlags.h"
+#include "store/RecordStore.h"
 #include "store/StoreError.h"
 
 #include <QCheckBox>
@@ -23,9 +25,10 @@ constexpr double FirstRowTop = 720;
 
 } // namespace
 
-frmQuery::frmQuery(frmMain &main)
-    : QDialog(&main, Qt::Dialog | Qt::MSWindowsFixedSizeDialogHint | Qt::CustomizeWindowHint | Qt::WindowTitleHint),
-      main(main)
+frmQuery::frmQuery(RecordStore &store, ReadingFlags &flags, std::array<QString, QueryTermCount> &QueryTerms,
+                   QueryView &view, QWidget *owner)
+    : QDialog(owner, Qt::Dialog | Qt::MSWindowsFixedSizeDialogHint | Qt::CustomizeWindowHint | Qt::WindowTitleHint),
+      store(store), flags(flags), QueryTerms(QueryTerms), view(view)
 {
     setUpDialog(this, QStringLiteral("frmQuery"), QStringLiteral("Query to view only certain paragraphs"), 6240, 4560);
 
@@ -60,11 +63,7 @@ frmQuery::frmQuery(frmMain &main)
     connect(cmdQuery[1], &QPushButton::clicked, this, &frmQuery::clearForm);
     connect(cmdQuery[2], &QPushButton::clicked, this, &QDialog::reject);
     // Cancel and Esc give the main window back its focus; the record store is not touched.
-    connect(this, &QDialog::rejected, this, [this] {
-        this->main.show();
-        this->main.activateWindow();
-        this->main.setFocus();
-    });
+    connect(this, &QDialog::rejected, this, [this] { this->view.returnToReading(); });
 
     // Clicking another window of the program closes the dialog, keeping its terms, and opens it
     // afresh in front; not while OK is opening the windows that show the results.
@@ -72,12 +71,12 @@ frmQuery::frmQuery(frmMain &main)
         if (runningQuery || !isVisible())
             return;
         accept();
-        this->main.openQuery();
+        this->view.openQuery();
     });
 
     CenterForm(this);
     for (int i = 0; i < QueryTermCount; ++i)
-        txtQuery[size_t(i)]->setText(program.QueryTerms[size_t(i)]);
+        txtQuery[size_t(i)]->setText(QueryTerms[size_t(i)]);
 }
 
 std::optional<QString> frmQuery::MakeSQLString()
@@ -111,25 +110,22 @@ void frmQuery::DisplaySQLResults()
         }
     }
     runningQuery = true;
-    RecordStore &store = main.datMain;
     try {
         BusyPointer busy;
-        program.QueryActive = true;
+        flags.QueryActive = true;
         store.setRecordSource(*statement);
         store.refresh();
-        main.txtFind->setText(txtQuery[0]->text());
+        view.setFindText(txtQuery[0]->text());
         if (chkHeader->isChecked()) {
             ShowNumberFound(QStringLiteral("Clear"));
-            main.showHeaders();
+            view.showHeaders();
         } else {
             store.moveLast();
             ShowNumberFound(QString());
         }
         if (store.recordSource() == QLatin1String("tblMain")) {
-            main.txtFind->setText(txtQuery[0]->text());
-            main.show();
-            main.repaint();
-            main.WriteTextToScreen();
+            view.setFindText(txtQuery[0]->text());
+            view.showPage();
         }
         store.moveFirst();
     } catch (const StoreError &error) {
@@ -137,7 +133,7 @@ void frmQuery::DisplaySQLResults()
         // meanwhile, so that it stays usable.
         runningQuery = false;
         showMessage(QStringLiteral("Error in Displaying Query: \n\n") + error.message(), MessageIcon::None);
-        program.QueryActive = false;
+        flags.QueryActive = false;
         store.setRecordSource(QStringLiteral("tblMain"));
         store.refresh();
         return;
@@ -147,11 +143,11 @@ void frmQuery::DisplaySQLResults()
 
 void frmQuery::ShowNumberFound(const QString &mode)
 {
-    if (main.datMain.recordSource() == QLatin1String("tblMain") || mode == QLatin1String("Clear"))
+    if (store.recordSource() == QLatin1String("tblMain") || mode == QLatin1String("Clear"))
         return;
     showMessage(QStringLiteral("Query Results:\r\n\r\nThere were %1 paragraph/sections found.\r\n\r\n"
                                "To see a nice list of their headers choose the VIEW menu then the HEADERS INDEX option.")
-                    .arg(main.datMain.recordCount()));
+                    .arg(store.recordCount()));
 }
 
 void frmQuery::clearForm()
@@ -166,7 +162,7 @@ void frmQuery::hideEvent(QHideEvent *event)
 {
     // Every way of closing hides the dialog first; the terms are kept for the next opening.
     for (int i = 0; i < QueryTermCount; ++i)
-        program.QueryTerms[size_t(i)] = txtQuery[size_t(i)]->text();
+        QueryTerms[size_t(i)] = txtQuery[size_t(i)]->text();
     QDialog::hideEvent(event);
 }
 

@@ -13,7 +13,9 @@ class QPushButton;
 
 namespace quill {
 
-class frmMain;
+class QueryView;
+class RecordStore;
+struct ReadingFlags;
 
 // "Query to view only certain paragraphs": up to seven terms joined by AND or OR narrow the
 // main window's record store to the sections that contain them.
@@ -21,7 +23,10 @@ class frmQuery final : public QDialog {
     Q_OBJECT
 
 public:
-    explicit frmQuery(frmMain &main);
+    // `QueryTerms` fills the boxes and keeps them when the dialog closes; `view` shows what the
+    // query found.
+    frmQuery(RecordStore &store, ReadingFlags &flags, std::array<QString, QueryTermCount> &QueryTerms,
+             QueryView &view, QWidget *owner);
 
     void DisplaySQLResults();
     std::optional<QString> MakeSQLString();
@@ -39,7 +44,10 @@ protected:
 private:
     void clearForm();
 
-    frmMain &main;
+    RecordStore &store;
+    ReadingFlags &flags;
+    std::array<QString, QueryTermCount> &QueryTerms;
+    QueryView &view;
     bool runningQuery = false; // the windows OK opens must not make the dialog re-create itself
 };
 

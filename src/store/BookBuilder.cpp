@@ -336,6 +336,10 @@ std::optional<QString> writeBook(const std::vector<Section> &sections, const QSt
     // temporary name carries the process ID, so that a later run can tell one left by a run that
     // was stopped from one that is being written.
     const QFileInfo target(outputPath);
+    // A first book goes where none was before (~/kzrn/kzrn.mdb): its folder is made here, once
+    // the source has been found sound.
+    if (!QDir().mkpath(target.absolutePath()))
+        return QStringLiteral("%1: its folder %2 cannot be made").arg(outputPath, target.absolutePath());
     removeStaleBuildFiles(target.absolutePath());
     QTemporaryFile temporary(
         QStringLiteral("%1/.kzrn-build-%2-XXXXXX").arg(target.absolutePath()).arg(QCoreApplication::applicationPid()));

@@ -50,10 +50,10 @@ struct BookWriting {
 };
 
 // Writes a book file of the given sections (in any order: the book keeps them in ID order) and
-// division titles. It is written beside outputPath and renamed onto it at the end, so a failure
-// leaves no output file behind and an existing one as it was; the temporary files that a run
-// stopped part way left in that folder are removed first. Returns the reason, naming
-// outputPath, when it could not be written.
+// division titles. It is written beside outputPath, in a folder made when there is none, and
+// renamed onto it at the end, so a failure leaves no output file behind and an existing one as
+// it was; the temporary files that a run stopped part way left in that folder are removed first.
+// Returns the reason, naming outputPath, when it could not be written.
 std::optional<QString> writeBook(const std::vector<Section> &sections, const QStringList &titles,
                                  const QString &outputPath, const BookWriting &writing = {});
 

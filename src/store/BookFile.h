@@ -45,6 +45,8 @@ enum class Truth : unsigned char { False, True, Null };
 // Opening reads only the first sections of a large book that the book builder made, after
 // checking its IDs; the rest is read at the first need of it, or when readWholeBook() is called
 // once the first page is on show. Other books are read whole at opening.
+//
+// BookFile.cpp reads and writes the file; BookFileSearch.cpp searches the rows held in memory.
 class BookFile {
 public:
     // Raises StoreError, in the reader's words, for a file that is missing, in another format,
@@ -83,6 +85,8 @@ public:
     std::optional<QString> writeNote(int row, const std::optional<QString> &note);
     std::optional<QString> writeWaitingNotes();
     std::vector<UnsavedNote> unsavedNotes() const;
+    // Whether any note has reached the file since it was opened.
+    bool notesWritten() const { return anyNoteWritten; }
     // Why notes cannot be written to the file as it was opened; nothing when they can.
     std::optional<QString> readOnlyReason() const { return openedReadOnly; }
 
@@ -155,6 +159,7 @@ private:
     mutable std::optional<TextColumn> foldedNote; // a note write makes it stale
     mutable TextIndex pageIndex, romanIndex; // made at the first look-up on them
     std::vector<int> waitingRows;      // rows whose note the file has not taken, oldest first
+    bool anyNoteWritten = false;
     std::optional<QString> openedReadOnly;
     std::pair<quint64, quint64> openedIdentity; // device and inode of the file as opened
 };

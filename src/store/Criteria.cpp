@@ -310,4 +310,9 @@ RecordSource parseRecordSource(const QString &source)
     return {};
 }
 
+QString criterionString(const QString &text)
+{
+    return u'\'' + QString(text).replace(u'\'', QStringLiteral("''")) + u'\'';
+}
+
 } // namespace quill

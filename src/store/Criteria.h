@@ -40,4 +40,8 @@ struct RecordSource {
 std::shared_ptr<const Condition> parseCriterion(const QString &criterion);
 RecordSource parseRecordSource(const QString &source);
 
+// A text as a string of a criterion or statement: in single quotes, each single quote within
+// doubled, so that the text is read back as it was, whatever it holds.
+QString criterionString(const QString &text);
+
 } // namespace quill

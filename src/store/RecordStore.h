@@ -84,6 +84,8 @@ public:
     // Tries the waiting notes again, oldest first; the reason while any still waits.
     std::optional<QString> writeWaitingNotes();
     std::vector<UnsavedNote> unsavedNotes() const;
+    // Whether any note has reached the book file in this run, through this binding or another.
+    bool notesWritten() const { return file && file->notesWritten(); }
     // Why notes cannot be written to the file as it was opened; nothing when they can.
     std::optional<QString> readOnlyReason() const;
 

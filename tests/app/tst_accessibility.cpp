@@ -5,7 +5,11 @@
 #include <QAccessible>
 #include <QApplication>
 #include <QComboBox>
+#include <QFontDatabase>
+#include <QGroupBox>
+#include <QLabel>
 #include <QLineEdit>
+#include <QListWidget>
 #include <QMenu>
 #include <QMenuBar>
 #include <QPlainTextEdit>
@@ -90,6 +94,70 @@ QStringList unnamedOnShow()
     return unnamed;
 }
 
+// The characters of a text that no installed font can draw, named in the text they stand in.
+QStringList undrawable(const QString &text, const QFont &font, const QString &where)
+{
+    const QFontMetrics metrics(font);
+    QStringList missing;
+    for (const char32_t character : text.toUcs4()) {
+        if (QChar::isSpace(character) || QChar::category(character) == QChar::Other_Control)
+            continue;
+        if (!metrics.inFontUcs4(character))
+            missing << QStringLiteral("U+%1 in \"%2\" of %3").arg(uint(character), 4, 16, QLatin1Char('0')).arg(text, where);
+    }
+    return missing;
+}
+
+void collectUndrawableEntries(QMenu *menu, QStringList &missing)
+{
+    for (QAction *action : menu->actions()) {
+        if (action->isVisible())
+            missing << undrawable(action->text(), menu->font(), QStringLiteral("menu entry ") + action->objectName());
+        if (action->menu())
+            collectUndrawableEntries(action->menu(), missing);
+    }
+}
+
+// Every caption of every window on show, of its controls and of its menu bar's entries, in the
+// control's own font: any character that none of the installed fonts has.
+QStringList undrawableOnShow()
+{
+    QStringList missing;
+    for (QWidget *top : QApplication::topLevelWidgets()) {
+        if (!top->isVisible() || qobject_cast<QMenu *>(top))
+            continue;
+        missing << undrawable(top->windowTitle(), top->font(), QStringLiteral("window ") + top->objectName());
+        for (QWidget *widget : top->findChildren<QWidget *>()) {
+            if (!widget->isVisible())
+                continue;
+            QStringList captions = {widget->toolTip()};
+            if (const auto *button = qobject_cast<QAbstractButton *>(widget))
+                captions << button->text();
+            else if (const auto *label = qobject_cast<QLabel *>(widget))
+                captions << label->text();
+            else if (const auto *frame = qobject_cast<QGroupBox *>(widget))
+                captions << frame->title();
+            else if (const auto *combo = qobject_cast<QComboBox *>(widget)) {
+                for (int i = 0; i < combo->count(); ++i)
+                    captions << combo->itemText(i);
+            } else if (const auto *list = qobject_cast<QListWidget *>(widget)) {
+                for (int i = 0; i < list->count(); ++i)
+                    captions << list->item(i)->text();
+            }
+            for (const QString &caption : captions)
+                missing << undrawable(caption, widget->font(), describe(widget));
+        }
+        for (QMenuBar *bar : top->findChildren<QMenuBar *>()) {
+            for (QAction *title : bar->actions()) {
+                missing << undrawable(title->text(), bar->font(), QStringLiteral("menu ") + title->objectName());
+                if (title->menu())
+                    collectUndrawableEntries(title->menu(), missing);
+            }
+        }
+    }
+    return missing;
+}
+
 void triggerEveryEntry(QMenu *menu, const std::function<void()> &afterEach)
 {
     for (QAction *action : menu->actions()) {
@@ -111,11 +179,17 @@ private slots:
     void init();
     void cleanup();
     void everyWindowControlAndMenuEntryHasAName();
+    void everyCaptionIsInTheInstalledFonts();
     void namesAreTheOnesOnShow_data();
     void namesAreTheOnesOnShow();
     void namesFollowTheTextOnShow();
     void pageTextAndNoteExposeTheirTextAndSelection();
     void tabGoesThroughTheControlsAsTheyStand();
+
+private:
+    // What faultsOnShow finds in the main window and in every window that its menus (File's
+    // aside) and buttons open.
+    QStringList faultsInEveryWindow(const std::function<QStringList()> &faultsOnShow);
 };
 
 void tst_accessibility::init()
@@ -132,15 +206,33 @@ void tst_accessibility::cleanup()
 
 void tst_accessibility::everyWindowControlAndMenuEntryHasAName()
 {
-    QStringList unnamed = unnamedOnShow();
+    const QStringList unnamed = faultsInEveryWindow(unnamedOnShow);
+    QVERIFY2(unnamed.isEmpty(), qPrintable(unnamed.join(u'\n')));
+}
+
+// ctest runs this where the only fonts are those the program depends on (fonts-liberation), as on
+// a system with nothing else installed: a character none of them has would show as an empty box.
+void tst_accessibility::everyCaptionIsInTheInstalledFonts()
+{
+    if (!QFontDatabase::families().contains(QStringLiteral("Liberation Sans")))
+        QUILL_SKIP_MISSING("the Liberation fonts (fonts-liberation) are not installed");
+    QStringList missing = faultsInEveryWindow(undrawableOnShow);
+    for (const QString &text : messages().texts())
+        missing << undrawable(text, QApplication::font(), QStringLiteral("a message"));
+    QVERIFY2(missing.isEmpty(), qPrintable(missing.join(u'\n')));
+}
+
+QStringList tst_accessibility::faultsInEveryWindow(const std::function<QStringList()> &faultsOnShow)
+{
+    QStringList faults = faultsOnShow();
     // Open every window the reader can open: every menu entry but the File menu's, which print,
     // save or end the program, and every button of the main window. Some windows close when
     // another one opens, so each is looked at as soon as it is up.
-    const auto lookAtWhatIsOnShow = [&unnamed] {
+    const auto lookAtWhatIsOnShow = [&] {
         QCoreApplication::processEvents();
-        for (const QString &found : unnamedOnShow()) {
-            if (!unnamed.contains(found))
-                unnamed << found;
+        for (const QString &found : faultsOnShow()) {
+            if (!faults.contains(found))
+                faults << found;
         }
     };
     for (QMenu *menu : window()->mnuMain) {
@@ -156,7 +248,7 @@ void tst_accessibility::everyWindowControlAndMenuEntryHasAName()
             lookAtWhatIsOnShow();
         }
     }
-    QVERIFY2(unnamed.isEmpty(), qPrintable(unnamed.join(u'\n')));
+    return faults;
 }
 
 void tst_accessibility::namesAreTheOnesOnShow_data()

@@ -110,9 +110,9 @@ void tst_layout::partsStackAsDesigned()
 
 void tst_layout::noteWindowOffAndOnAgain()
 {
-    program.DisplaySettings.NoteHeight = 900;
+    state().DisplaySettings.NoteHeight = 900;
     window()->mnuView[2]->trigger();
-    QVERIFY(!program.DisplaySettings.ViewNote);
+    QVERIFY(!state().DisplaySettings.ViewNote);
     QVERIFY(!window()->mnuView[2]->isChecked());
     compareAbout(window()->txtMain->height(), toPixels(readingHeightUnits() - 225));
     QVERIFY(window()->txtNote->x() + window()->txtNote->width() < 0);
@@ -149,13 +149,13 @@ void tst_layout::splitterDragMovesOnlyTheBarUntilReleased()
     QCOMPARE(window()->txtMain->geometry(), page);
     const int releasedAt = bar->y();
     const double noteHeight = readingHeightUnits() - 150 - toUnits(releasedAt);
-    QVERIFY(std::abs(program.DisplaySettings.NoteHeight - noteHeight) <= 16);
+    QVERIFY(std::abs(state().DisplaySettings.NoteHeight - noteHeight) <= 16);
 
     QTest::mouseRelease(bar, Qt::LeftButton, {}, QPoint(start.x(), start.y() - up));
     QCOMPARE(bar->cursor().shape(), Qt::ArrowCursor);
     // The layout places the bar, 120 units above where it was let go.
     compareAbout(bar->y(), releasedAt - toPixels(120));
-    compareAbout(window()->txtNote->height(), toPixels(program.DisplaySettings.NoteHeight));
+    compareAbout(window()->txtNote->height(), toPixels(state().DisplaySettings.NoteHeight));
     QCOMPARE(window()->focusWidget(), window()->txtNote);
 }
 
@@ -173,7 +173,7 @@ void tst_layout::splitterReleaseKeepsTheLimits()
     QFETCH(bool, upperLimit);
     dragBar(byPixels);
     const int expected = upperLimit ? int(std::nearbyint(readingHeightUnits() - 500)) : 500;
-    QVERIFY(std::abs(program.DisplaySettings.NoteHeight - expected) <= 1);
+    QVERIFY(std::abs(state().DisplaySettings.NoteHeight - expected) <= 1);
 
     // Any other button leaves the height as dragged but still puts the caret in the note.
     window()->txtMain->setFocus();

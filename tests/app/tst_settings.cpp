@@ -3,6 +3,7 @@
 #include "app/Settings.h"
 #include "platform/FileExists.h"
 #include "platform/SettingsFile.h"
+#include "store/BookLocation.h"
 
 #include <QDir>
 #include <QFile>
@@ -48,7 +49,7 @@ void tst_settings::firstRunGivesTheDefaults()
     QVERIFY(empty.load());
     ProgramState state;
     state.DisplaySettings.FontName = "changed";
-    state.BookmarkText[3] = "changed";
+    state.bookmarks.BookmarkText[3] = "changed";
     readSettings(empty, state);
     const DisplaySettingsRecord &display = state.DisplaySettings;
     QCOMPARE(display.FontName, QStringLiteral("Times New Roman"));
@@ -60,8 +61,8 @@ void tst_settings::firstRunGivesTheDefaults()
     QCOMPARE(display.BackColor, 16711680u);
     QCOMPARE(display.NoteHeight, 500);
     QCOMPARE(display.ViewNote, true);
-    QCOMPARE(state.CommunityName, QStringLiteral("The Local Spiritual Assembly of the Ormunds of "));
-    QCOMPARE(state.BookmarkText[3], QString());
+    QCOMPARE(state.feast.CommunityName, QStringLiteral("The Local Spiritual Assembly of the Ormunds of "));
+    QCOMPARE(state.bookmarks.BookmarkText[3], QString());
 }
 
 void tst_settings::roundTrip()
@@ -69,12 +70,12 @@ void tst_settings::roundTrip()
     ProgramState written;
     DisplaySettingsRecord &display = written.DisplaySettings;
     display = {QStringLiteral("Liberation Sans"), 18, true, true, 10, 255, 0, 2000, false};
-    written.CommunityName = QStringLiteral("  Spaced \"quoted\" name \\ with a backslash ");
-    written.BookmarkText[0] = QStringLiteral("Mercy, not sacrifice");
-    written.BookmarkSection[0] = QStringLiteral(" ");
-    written.BookmarkPage[0] = QStringLiteral("3");
-    written.BookmarkID[0] = QStringLiteral("3");
-    written.BookmarkID[8] = QStringLiteral("-1");
+    written.feast.CommunityName = QStringLiteral("  Spaced \"quoted\" name \\ with a backslash ");
+    written.bookmarks.BookmarkText[0] = QStringLiteral("Mercy, not sacrifice");
+    written.bookmarks.BookmarkSection[0] = QStringLiteral(" ");
+    written.bookmarks.BookmarkPage[0] = QStringLiteral("3");
+    written.bookmarks.BookmarkID[0] = QStringLiteral("3");
+    written.bookmarks.BookmarkID[8] = QStringLiteral("-1");
 
     const QString path = folder.filePath("round/kzrn.conf");
     SettingsFile file(path);
@@ -94,11 +95,11 @@ void tst_settings::roundTrip()
     QCOMPARE(read.DisplaySettings.BackColor, 0u);
     QCOMPARE(read.DisplaySettings.NoteHeight, 2000);
     QCOMPARE(read.DisplaySettings.ViewNote, false);
-    QCOMPARE(read.CommunityName, written.CommunityName);
-    QCOMPARE(read.BookmarkText, written.BookmarkText);
-    QCOMPARE(read.BookmarkSection, written.BookmarkSection);
-    QCOMPARE(read.BookmarkPage, written.BookmarkPage);
-    QCOMPARE(read.BookmarkID, written.BookmarkID);
+    QCOMPARE(read.feast.CommunityName, written.feast.CommunityName);
+    QCOMPARE(read.bookmarks.BookmarkText, written.bookmarks.BookmarkText);
+    QCOMPARE(read.bookmarks.BookmarkSection, written.bookmarks.BookmarkSection);
+    QCOMPARE(read.bookmarks.BookmarkPage, written.bookmarks.BookmarkPage);
+    QCOMPARE(read.bookmarks.BookmarkID, written.bookmarks.BookmarkID);
 
     // The stored forms themselves: truth values as -1 and 0, ViewNote as a word.
     QFile raw(path);
@@ -122,7 +123,7 @@ void tst_settings::keysAreFoundInAnyLetterCase()
     QCOMPARE(state.DisplaySettings.FontName, QStringLiteral("Liberation Serif"));
     QCOMPARE(state.DisplaySettings.ViewNote, false);
     QCOMPARE(state.DisplaySettings.ParagraphsPerPage, 3);
-    QCOMPARE(state.BookmarkText[2], QStringLiteral("Found"));
+    QCOMPARE(state.bookmarks.BookmarkText[2], QStringLiteral("Found"));
 
     // Writing replaces the key in whatever case it was found, without a second copy.
     writeSettings(state, file);

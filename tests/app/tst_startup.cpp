@@ -2,6 +2,7 @@
 #include "app/Settings.h"
 #include "app/frmMain.h"
 #include "store/BookBuilder.h"
+#include "store/BookLocation.h"
 #include "platform/RecordNavigator.h"
 #include "platform/ScreenUnits.h"
 #include "platform/SettingsFile.h"
@@ -90,7 +91,6 @@ private:
 
 void tst_startup::init()
 {
-    program = ProgramState();
     home = std::make_unique<test::TemporaryHome>();
     messages = std::make_unique<test::MessageRecorder>(MessageAnswer::Yes);
     savedFolder = QDir::currentPath();
@@ -100,12 +100,13 @@ void tst_startup::init()
 
 void tst_startup::cleanup()
 {
+    const bool rendering = window && window->state.flags.Rendering;
     window.reset();
     QDir::setCurrent(savedFolder);
     messages.reset();
     home.reset();
     QCOMPARE(QGuiApplication::overrideCursor(), nullptr);
-    QCOMPARE(program.Rendering, false);
+    QCOMPARE(rendering, false);
 }
 
 std::unique_ptr<frmMain> tst_startup::start(const QString &bookFile)
@@ -146,7 +147,7 @@ void tst_startup::opensOnTheFirstPageAndSavesEverythingOnClose()
     QVERIFY(window->mnuPara[6]->isChecked());
     QVERIFY(!window->mnuPara[5]->isChecked());
     QVERIFY(window->mnuView[2]->isChecked());
-    QCOMPARE(program.DisplaySettings.NoteHeight, 700);
+    QCOMPARE(window->state.DisplaySettings.NoteHeight, 700);
     QCOMPARE(window->txtMain->font().pointSize(), 12);
     QCOMPARE(window->txtMain->palette().color(QPalette::Base), QColor(0, 0, 255));
     QCOMPARE(window->txtNote->palette().color(QPalette::Text), QColor(255, 255, 255));
@@ -185,7 +186,7 @@ void tst_startup::settingsShapeTheStart()
     QCOMPARE(window->windowTitle(), QStringLiteral("Quillmere - Section: HOSEA  p.3"));
     QCOMPARE(window->txtMain->font().pointSize(), 16);
     QVERIFY(window->txtMain->font().bold());
-    QCOMPARE(program.DisplaySettings.NoteHeight, 700);
+    QCOMPARE(window->state.DisplaySettings.NoteHeight, 700);
 }
 
 void tst_startup::noBookStopsWithoutWritingSettings()
@@ -338,14 +339,14 @@ void tst_startup::unmatchedFinds()
     QCOMPARE(messages->texts(), QStringList{"No more text found with your attributes."});
     QCOMPARE(window->txtMain->toPlainText(), page);
     QCOMPARE(window->datMain.value(u"ID").toInt(), 4);
-    QVERIFY(program.LastFindMatched);
+    QVERIFY(window->state.flags.LastFindMatched);
 
     window->txtMain->setPlainText("changed by the reader");
-    program.QuietFind = true;
+    window->state.flags.QuietFind = true;
     window->datMain.findNext("body like '*church*'");
-    program.QuietFind = false;
+    window->state.flags.QuietFind = false;
     QCOMPARE(messages->shown.size(), size_t(1));
-    QVERIFY(!program.LastFindMatched);
+    QVERIFY(!window->state.flags.LastFindMatched);
     QCOMPARE(window->txtMain->toPlainText(), QStringLiteral("changed by the reader"));
 }
 
@@ -354,18 +355,18 @@ void tst_startup::emptyQueryBringsBackTheWholeBook()
     test::buildFixtureBook(homeBook());
     window = start();
     window->datMain.findFirst("ID = 20");
-    program.QueryActive = true;
+    window->state.flags.QueryActive = true;
     window->datMain.setRecordSource("select * from tblMain where body like \"*church*\"");
     window->datMain.refresh();
     QCOMPARE(messages->texts(),
              QStringList{"There were no paragraphs with the text you chose. Try other text, or less text."});
-    QVERIFY(!program.QueryActive);
+    QVERIFY(!window->state.flags.QueryActive);
     QCOMPARE(window->datMain.recordSource(), QStringLiteral("tblMain"));
     QCOMPARE(window->datMain.value(u"ID").toInt(), 1);
     QCOMPARE(window->windowTitle(), QStringLiteral("Quillmere - Section: HOSEA  pp.3-5"));
 
     // While a query is on show the caption has the one-page form.
-    program.QueryActive = true;
+    window->state.flags.QueryActive = true;
     window->datMain.setRecordSource("select * from tblMain where body like \"*mercy*\"");
     window->datMain.refresh();
     QCOMPARE(window->windowTitle(), QStringLiteral("Quillmere - Section: 2:1  p.3"));
@@ -413,15 +414,15 @@ void tst_startup::sectionWithoutAPageNumber()
     QCOMPARE(window->windowTitle(), QStringLiteral("Quillmere - Section: HOSEA"));
     QVERIFY(window->txtMain->toPlainText().startsWith("The word of the LORD"));
     QCOMPARE(QGuiApplication::overrideCursor(), nullptr);
-    QVERIFY(!program.Rendering);
+    QVERIFY(!window->state.flags.Rendering);
 }
 
 void tst_startup::displaySettingsComposeThePageAgain()
 {
     test::buildFixtureBook(homeBook());
     window = start();
-    program.DisplaySettings.ParagraphsPerPage = 1;
-    program.DisplaySettings.FontItalic = true;
+    window->state.DisplaySettings.ParagraphsPerPage = 1;
+    window->state.DisplaySettings.FontItalic = true;
     window->ApplyDisplaySettings();
     QCOMPARE(window->txtMain->toPlainText(), QStringLiteral("The word of the LORD that came unto Hosea.\n\n"));
     QCOMPARE(window->windowTitle(), QStringLiteral("Quillmere - Section: HOSEA  p.3"));
@@ -492,7 +493,6 @@ void tst_startup::bookLockedByAnotherProgram()
     QCOMPARE(window->datMain.value(u"ID").toInt(), 1);
     QVERIFY(messages->shown.empty());
     window.reset();
-    program = ProgramState();
 
     // One that is kept is named as such, and the program ends.
     QCOMPARE(sqlite3_exec(otherProgram, "BEGIN EXCLUSIVE", nullptr, nullptr, nullptr), SQLITE_OK);
@@ -517,7 +517,6 @@ void tst_startup::largeBookIsReadWholeOnceItsFirstPageIsPainted()
     QTRY_VERIFY(window->datMain.wholeBookRead());
     QVERIFY(messages->shown.empty());
     window.reset();
-    program = ProgramState();
 
     // A book damaged beyond its first page is refused as soon as that is known, and the
     // program ends.
@@ -575,7 +574,7 @@ void tst_startup::readOnlyBookKeepsEveryNoteAndTheReadingView()
     QTest::keyClicks(query->findChild<QLineEdit *>("txtQuery(0)"), "mercy");
     QTest::mouseClick(query->findChild<QPushButton *>("cmdQuery(0)"), Qt::LeftButton);
     QCOMPARE(window->datMain.recordCount(), 17);
-    QVERIFY(program.QueryActive);
+    QVERIFY(window->state.flags.QueryActive);
     QVERIFY(window->txtMain->toPlainText().contains("mercy", Qt::CaseInsensitive));
     QTest::mouseClick(window->cmdQuery[1], Qt::LeftButton);
     QCOMPARE(window->datMain.recordCount(), 1050);

@@ -18,6 +18,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
+#include <QPrinter>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QTest>
@@ -80,6 +81,8 @@ private slots:
     void saveThatWritesNothingStillClosesTheWizard_data();
     void saveThatWritesNothingStillClosesTheWizard();
     void printMakesOnePrintoutAWriting();
+    void bookGoneSinceOpeningIsTold();
+    void printTellsWhatBecameOfTheWritings();
 
 private:
     frmFeast *wizardOnStepFive(const QString &community);
@@ -143,8 +146,8 @@ void tst_feast::defaultFeast()
 {
     QFETCH(QDate, today);
     QFETCH(QString, feast);
-    const QStringList entries = feastListEntries(program.FeastNames, program.FeastDates);
-    QCOMPARE(entries.value(defaultFeastIndex(program.FeastDates, today)), feast);
+    const QStringList entries = feastListEntries(state().feast.FeastNames, state().feast.FeastDates);
+    QCOMPARE(entries.value(defaultFeastIndex(state().feast.FeastDates, today)), feast);
 }
 
 void tst_feast::proposesTheComingFeast_data()
@@ -229,7 +232,7 @@ void tst_feast::communityNameIsSavedAtOnceAndAlone_data()
 void tst_feast::communityNameIsSavedAtOnceAndAlone()
 {
     QFETCH(QString, typed);
-    program.DisplaySettings.FontSize = 20; // a change of the run that only shut-down writes
+    state().DisplaySettings.FontSize = 20; // a change of the run that only shut-down writes
     frmFeast *wizard = openWizard();
     wizard->txtCommunityName->selectAll();
     QTest::keyClick(wizard->txtCommunityName, Qt::Key_Delete);
@@ -242,7 +245,7 @@ void tst_feast::communityNameIsSavedAtOnceAndAlone()
     QCOMPARE(wizard->txtCommunityName->toPlainText(), typed);
     click(wizard->cmdNext[0]);
 
-    QCOMPARE(program.CommunityName, typed);
+    QCOMPARE(state().feast.CommunityName, typed);
     SettingsFile file(settingsFilePath());
     QVERIFY(file.load());
     QCOMPARE(file.value("Settings", "CommunityName"), std::optional<QString>(typed));
@@ -409,7 +412,7 @@ void tst_feast::selectionCutsAt500Lines()
 
         // The wizard needs only the book's file name, not the main window.
         CommonDialog cdlPrint;
-        auto *wizard = new frmFeast(book, program, cdlPrint, nullptr);
+        auto *wizard = new frmFeast(book, state().feast, cdlPrint, nullptr);
         wizard->show();
         frmFeastSelect *selection = searchFor(wizard, "unity");
         QVERIFY(selection);
@@ -436,7 +439,7 @@ void tst_feast::okBuildsWritingsInListOrder()
     QTest::keyClick(selection->lstFeast, Qt::Key_Return);
 
     QTRY_VERIFY(!watched);
-    QCOMPARE(program.FeastWritings,
+    QCOMPARE(state().feast.FeastWritings,
              (QStringList{"Assembly of Lindenvale  -  The Feast of Splendor (March 21)\r\n\r\n2:1  For I desired mercy, "
                           "and not sacrifice.\r\n\r\nQuillmere p.3",
                           "Assembly of Lindenvale  -  The Feast of Splendor (March 21)\r\n\r\n24:1  Execute true "
@@ -451,21 +454,21 @@ void tst_feast::okBuildsWritingsInListOrder()
 
 void tst_feast::okWithNothingSelected()
 {
-    program.FeastWritings = QStringList{"an earlier writing"};
+    state().feast.FeastWritings = QStringList{"an earlier writing"};
     frmFeast *wizard = openWizard();
     frmFeastSelect *selection = searchFor(wizard, "mercy");
     messages().shown.clear();
     click(selection->cmdFeastSelect[1]);
     QCOMPARE(messages().texts(), QStringList{"Please select at least one item please."});
     QVERIFY(selection->isVisible());
-    QVERIFY(program.FeastWritings.isEmpty());
+    QVERIFY(state().feast.FeastWritings.isEmpty());
     QCOMPARE(stepOnShow(wizard), 4);
 
     // Closed by its title bar afterwards: nothing more changes.
     QPointer<frmFeastSelect> watched(selection);
     selection->close();
     QTRY_VERIFY(!watched);
-    QVERIFY(program.FeastWritings.isEmpty());
+    QVERIFY(state().feast.FeastWritings.isEmpty());
     QCOMPARE(stepOnShow(wizard), 4);
 }
 
@@ -473,7 +476,7 @@ void tst_feast::cancelAndTitleBarClose()
 {
     frmFeast *wizard = openWizard();
     for (const bool byTitleBar : {true, false}) {
-        program.FeastWritings = QStringList{"an earlier writing"};
+        state().feast.FeastWritings = QStringList{"an earlier writing"};
         frmFeastSelect *selection = searchFor(wizard, "mercy");
         QVERIFY(selection);
         selection->lstFeast->item(0)->setSelected(true);
@@ -483,7 +486,7 @@ void tst_feast::cancelAndTitleBarClose()
         else
             QTest::keyClick(selection->lstFeast, Qt::Key_Escape);
         QTRY_VERIFY(!watched);
-        QCOMPARE(program.FeastWritings.isEmpty(), !byTitleBar);
+        QCOMPARE(state().feast.FeastWritings.isEmpty(), !byTitleBar);
         QCOMPARE(stepOnShow(wizard), 4);
         click(wizard->cmdPrevious[2]);
         click(wizard->cmdPrevious[1]);
@@ -498,7 +501,7 @@ void tst_feast::mainWindowQueryAndNoteAreUntouched()
     QVERIFY(query);
     query->txtQuery[0]->setText("Jonah");
     QTest::mouseClick(query->cmdQuery[0], Qt::LeftButton);
-    QVERIFY(program.QueryActive);
+    QVERIFY(state().flags.QueryActive);
     messages().shown.clear();
 
     window()->txtNote->moveCursor(QTextCursor::End);
@@ -515,14 +518,14 @@ void tst_feast::mainWindowQueryAndNoteAreUntouched()
     QCOMPARE(selection->FeastSectionIDs, (std::vector<int>{3, 15, 25})); // the whole book, not the query's
     selection->lstFeast->item(1)->setSelected(true);
     click(selection->cmdFeastSelect[1]);
-    QCOMPARE(program.FeastWritings.size(), 1);
+    QCOMPARE(state().feast.FeastWritings.size(), 1);
 
     QCOMPARE(window()->windowTitle(), caption);
     QCOMPARE(window()->txtMain->toPlainText(), page);
     QCOMPARE(window()->datMain.recordSource(), source);
     QCOMPARE(currentID(), section);
     QCOMPARE(window()->txtNote->toPlainText(), note);
-    QVERIFY(program.QueryActive);
+    QVERIFY(state().flags.QueryActive);
 }
 
 // The wizard on step 5 with the writings of lines 3 and 1 of "mercy", chosen by clicks.
@@ -617,13 +620,16 @@ void tst_feast::printMakesOnePrintoutAWriting()
     QCOMPARE(dialogs.shown.size(), size_t(1));
     QCOMPARE(dialogs.shown[0].kind, DialogKind::Print);
     QVERIFY(dialogs.shown[0].properties.CancelError);
+    QCOMPARE(dialogs.shown[0].printer->docName(), QStringLiteral("Quillmere - The Feast of Splendor"));
     QVERIFY(!window()->cdlPrint.CancelError);
     QVERIFY(messages().shown.empty());
     QVERIFY(wizard->isVisible());
     QCOMPARE(stepOnShow(wizard), 5);
+    if (const auto title = test::pdfTitle(pdf))
+        QCOMPARE(*title, QStringLiteral("Quillmere - The Feast of Splendor"));
     const auto printed = test::pdfText(pdf);
     if (!printed)
-        QSKIP("pdftotext (poppler-utils) is not installed: the printed text is not checked");
+        QUILL_SKIP_MISSING("pdftotext (poppler-utils) is not installed: the printed text is not checked");
     // pdftotext gives a run of blanks as one.
     QStringList pages;
     for (const QString &page : printed->split(u'\f', Qt::SkipEmptyParts))
@@ -640,6 +646,48 @@ void tst_feast::printMakesOnePrintoutAWriting()
     click(wizard->cmdOutput[0]);
     QVERIFY(!QFile::exists(pdf));
     QVERIFY(messages().shown.empty());
+    QVERIFY(!window()->cdlPrint.CancelError);
+}
+
+void tst_feast::bookGoneSinceOpeningIsTold()
+{
+    const QString moved = running->book + QStringLiteral(".moved");
+    QVERIFY(QFile::rename(running->book, moved));
+    QVERIFY(!openWizard());
+    QCOMPARE(messages().texts(), QStringList{QStringLiteral("The book file %1 does not exist.").arg(running->book)});
+    QVERIFY(QFile::rename(moved, running->book));
+    QVERIFY(openWizard());
+}
+
+void tst_feast::printTellsWhatBecameOfTheWritings()
+{
+    test::DialogRecorder dialogs;
+    frmFeast *wizard = wizardOnStepFive(QStringLiteral("Assembly of Lindenvale"));
+    QVERIFY(wizard);
+    const QString pdf = running->home.path() + QStringLiteral("/writings.pdf");
+    dialogs.printToPdf(pdf);
+    running->printers.answer.stopped = true;
+    messages().answer = MessageAnswer::Cancel;
+    click(wizard->cmdOutput[0]);
+    QCOMPARE(messages().texts(), QStringList{"The printer \"Office\" is stopped; your writings will wait in its queue "
+                                             "until the printer is started again."});
+    QCOMPARE(messages().shown[0].buttons, MessageButtons::PrintCancel);
+    QVERIFY(!QFile::exists(pdf));
+    QCOMPARE(stepOnShow(wizard), 5);
+
+    // With no printer at all, the writings can go to a PDF named after the Feast.
+    running->printers.present = false;
+    messages().shown.clear();
+    messages().answer = MessageAnswer::Yes;
+    dialogs.answer = [](DialogRequest &) { return true; };
+    click(wizard->cmdOutput[0]);
+    const QString proposed = running->home.path() + QStringLiteral("/Quillmere - The Feast of Splendor.pdf");
+    QCOMPARE(messages().texts(), (QStringList{"No printer can be found. Save your writings as a PDF file instead?",
+                                              "Saved as the PDF file " + proposed}));
+    QCOMPARE(dialogs.shown.back().properties.FileName, proposed);
+    if (const auto printed = test::pdfText(proposed))
+        QCOMPARE(printed->count(u'\f'), 2); // one page a writing
+    QCOMPARE(stepOnShow(wizard), 5);
     QVERIFY(!window()->cdlPrint.CancelError);
 }
 

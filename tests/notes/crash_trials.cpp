@@ -1,7 +1,7 @@
 // Kills note_writer with SIGKILL at random moments while it writes notes, then checks the book
 // file: it must pass SQLite's integrity check, and every note whose write had returned must be
 // there, whole (or the note written after it, if that write was under way). Prints the
-// figures; fails on any loss. Usage: crash_trials [TRIALS [SEED]]
+// figures and the seed of its random moments; fails on any loss. Usage: crash_trials [TRIALS [SEED]]
 #include "TestSupport.h"
 
 #include <QCoreApplication>
@@ -51,7 +51,11 @@ int main(int argc, char *argv[])
 {
     QCoreApplication application(argc, argv);
     const int trials = argc > 1 ? std::atoi(argv[1]) : 20;
-    QRandomGenerator random(argc > 2 ? quint32(std::atoi(argv[2])) : QRandomGenerator::global()->generate());
+    // Said first, so that a run that fails, or never ends, can be run again just so.
+    const quint32 seed = argc > 2 ? quint32(std::strtoul(argv[2], nullptr, 10)) : QRandomGenerator::global()->generate();
+    std::printf("seed %u (crash_trials %d %u runs these trials again)\n", seed, trials, seed);
+    std::fflush(stdout);
+    QRandomGenerator random(seed);
     quill::test::TemporaryHome home;
     QTemporaryDir folder;
     const QString original = quill::test::buildFixtureBook(folder.filePath(QStringLiteral("original.mdb")));

@@ -108,14 +108,14 @@ void tst_bookmarks::menuEntries()
     QFETCH(QStringList, texts);
     QFETCH(QStringList, sections);
     QFETCH(QStringList, entries);
-    ProgramState state;
+    BookmarkSlots bookmarks;
     for (int i = 0; i < texts.size(); ++i) {
-        state.BookmarkText[size_t(i)] = texts[i];
-        state.BookmarkSection[size_t(i)] = sections[i];
+        bookmarks.BookmarkText[size_t(i)] = texts[i];
+        bookmarks.BookmarkSection[size_t(i)] = sections[i];
     }
-    state.BookmarkText[9] = "slot 9 is never shown";
+    bookmarks.BookmarkText[9] = "slot 9 is never shown";
     QStringList shown;
-    const auto captions = bookmarkEntries(state);
+    const auto captions = bookmarkEntries(bookmarks);
     for (int slot = 0; slot < BookmarkCount; ++slot) {
         if (captions[size_t(slot)])
             shown << QStringLiteral("%1:%2").arg(slot).arg(*captions[size_t(slot)]);
@@ -134,9 +134,9 @@ void tst_bookmarks::threeBookmarksShowThreeEntries()
     addBookmark(4, "Joel & the locusts");
     addBookmark(11, "Jonah");
     QCOMPARE(visibleEntries(), (QStringList{"3:HOSEA the first", "4:JOEL Joel && the locusts", "5:JONAH Jonah"}));
-    QCOMPARE(program.BookmarkText[0], QStringLiteral("the first"));
-    QCOMPARE(program.BookmarkPage[1], QStringLiteral("4"));
-    QCOMPARE(program.BookmarkID[2], QStringLiteral("11"));
+    QCOMPARE(state().bookmarks.BookmarkText[0], QStringLiteral("the first"));
+    QCOMPARE(state().bookmarks.BookmarkPage[1], QStringLiteral("4"));
+    QCOMPARE(state().bookmarks.BookmarkID[2], QStringLiteral("11"));
 }
 
 void tst_bookmarks::clearingPacksTheRestAndSurvivesARestart()
@@ -153,8 +153,8 @@ void tst_bookmarks::clearingPacksTheRestAndSurvivesARestart()
     QVERIFY(!edit->txtBookmark[1]->isVisibleTo(edit));
     QTest::mouseClick(edit->cmdOk, Qt::LeftButton);
     QCOMPARE(visibleEntries(), (QStringList{"3:HOSEA first", "4:JONAH third"}));
-    QCOMPARE(program.BookmarkID[1], QStringLiteral("11"));
-    QCOMPARE(program.BookmarkText[9], QString()); // slot 9 untouched
+    QCOMPARE(state().bookmarks.BookmarkID[1], QStringLiteral("11"));
+    QCOMPARE(state().bookmarks.BookmarkText[9], QString()); // slot 9 untouched
 
     window()->close();
     SettingsFile saved(settingsFilePath());
@@ -172,8 +172,8 @@ void tst_bookmarks::clearingPacksTheRestAndSurvivesARestart()
 void tst_bookmarks::tenthBookmarkIsRefused()
 {
     for (int slot = 0; slot < 9; ++slot) {
-        program.BookmarkText[size_t(slot)] = QStringLiteral("mark %1").arg(slot);
-        program.BookmarkID[size_t(slot)] = QString::number(slot + 1);
+        state().bookmarks.BookmarkText[size_t(slot)] = QStringLiteral("mark %1").arg(slot);
+        state().bookmarks.BookmarkID[size_t(slot)] = QString::number(slot + 1);
     }
     frmAddBookMark *add = openAdd();
     add->txtAddBookMark->setText("one too many");
@@ -188,14 +188,14 @@ void tst_bookmarks::descriptionOfBlanksLeavesTheSlotFree()
 {
     addBookmark(4, "   ");
     QVERIFY(visibleEntries().isEmpty());
-    QCOMPARE(program.BookmarkID[0], QStringLiteral("4"));
+    QCOMPARE(state().bookmarks.BookmarkID[0], QStringLiteral("4"));
     frmBookMark *edit = openEdit();
     QVERIFY(edit->txtBookmark[0]->isVisibleTo(edit));
     QCOMPARE(edit->txtBookmark[0]->text(), QString());
     QTest::mouseClick(edit->cmdOk, Qt::LeftButton);
-    QCOMPARE(program.BookmarkID[0], QStringLiteral("-1"));
+    QCOMPARE(state().bookmarks.BookmarkID[0], QStringLiteral("-1"));
     addBookmark(7, "uses the free slot");
-    QCOMPARE(program.BookmarkID[0], QStringLiteral("7"));
+    QCOMPARE(state().bookmarks.BookmarkID[0], QStringLiteral("7"));
 }
 
 void tst_bookmarks::emptyDescriptionIsRefused()
@@ -206,15 +206,15 @@ void tst_bookmarks::emptyDescriptionIsRefused()
     QVERIFY(add->isVisible());
     QTest::keyClick(add, Qt::Key_Escape);
     QVERIFY(!add->isVisible());
-    QCOMPARE(program.BookmarkText[0], QString());
+    QCOMPARE(state().bookmarks.BookmarkText[0], QString());
 }
 
 void tst_bookmarks::everyEntryJumpsToItsSection()
 {
     for (int slot = 0; slot < 9; ++slot) {
-        program.BookmarkText[size_t(slot)] = QStringLiteral("mark %1").arg(slot);
-        program.BookmarkSection[size_t(slot)] = QStringLiteral("S");
-        program.BookmarkID[size_t(slot)] = QStringLiteral(" %1 ").arg(30 - slot);
+        state().bookmarks.BookmarkText[size_t(slot)] = QStringLiteral("mark %1").arg(slot);
+        state().bookmarks.BookmarkSection[size_t(slot)] = QStringLiteral("S");
+        state().bookmarks.BookmarkID[size_t(slot)] = QStringLiteral(" %1 ").arg(30 - slot);
     }
     window()->CreateMenu();
     for (int e = 3; e < 12; ++e) {
@@ -226,12 +226,12 @@ void tst_bookmarks::everyEntryJumpsToItsSection()
 
 void tst_bookmarks::jumpInQueryModeToASectionLeftOut()
 {
-    program.BookmarkText[0] = "mercy";
-    program.BookmarkID[0] = "15";
-    program.BookmarkText[1] = "not mercy";
-    program.BookmarkID[1] = "2";
+    state().bookmarks.BookmarkText[0] = "mercy";
+    state().bookmarks.BookmarkID[0] = "15";
+    state().bookmarks.BookmarkText[1] = "not mercy";
+    state().bookmarks.BookmarkID[1] = "2";
     window()->CreateMenu();
-    program.QueryActive = true;
+    state().flags.QueryActive = true;
     window()->datMain.setRecordSource("select * from tblMain where body like \"*mercy*\"");
     window()->datMain.refresh();
     window()->mnuBookMark[3]->trigger();
@@ -261,7 +261,7 @@ void tst_bookmarks::editedDescriptionIsKeptUntrimmed()
     frmBookMark *edit = openEdit();
     edit->txtBookmark[0]->setText("  new words ");
     QTest::mouseClick(edit->cmdOk, Qt::LeftButton);
-    QCOMPARE(program.BookmarkText[0], QStringLiteral("  new words "));
+    QCOMPARE(state().bookmarks.BookmarkText[0], QStringLiteral("  new words "));
     QCOMPARE(visibleEntries(), QStringList{"3:HOSEA   new words "});
 }
 

@@ -1,5 +1,7 @@
 #include "TestSupport.h"
 #include "app/Settings.h"
+#include "notes/NotesRecovery.h"
+#include "store/BookBackup.h"
 #include "store/RecordStore.h"
 
 #include <QDir>
@@ -64,6 +66,9 @@ private slots:
     void faultKeepsTheNoteAndSaysWhy_data();
     void faultKeepsTheNoteAndSaysWhy();
     void settingsFolderReadOnlyAtShutDownIsSaidOnce();
+    void recoveryFilesNameTheBookAndNeverReplaceOneAnother();
+    void backupThatCannotBeMadeIsSaidOnce_data();
+    void backupThatCannotBeMadeIsSaidOnce();
 };
 
 void tst_notefaults::faultKeepsTheNoteAndSaysWhy_data()
@@ -131,6 +136,73 @@ void tst_notefaults::settingsFolderReadOnlyAtShutDownIsSaidOnce()
     QCOMPARE(messages().texts(), QStringList{QStringLiteral(
         "Your settings and bookmarks could not be saved, because the folder %1 cannot be written. Those made "
         "since Quillmere started are lost; it will start with the ones saved before.").arg(folder)});
+}
+
+// Two saves in the same second, as two programs closing together make them.
+void tst_notefaults::recoveryFilesNameTheBookAndNeverReplaceOneAnother()
+{
+    const QString folder = running->home.path() + QStringLiteral("/recovered");
+    const QString book = QStringLiteral("/home/reader/kzrn/kzrn.mdb");
+    const QDateTime when(QDate(2024, 3, 5), QTime(14, 7, 9));
+    const RecoveryFile first = saveUnsavedNotes(book, {{1, QStringLiteral("HOSEA"), 3, QStringLiteral("first")}}, folder, when);
+    const RecoveryFile second = saveUnsavedNotes(book, {{2, std::nullopt, 3, QStringLiteral("second")}}, folder, when);
+    QVERIFY2(!first.problem && !second.problem, qPrintable(first.problem.value_or(second.problem.value_or(QString()))));
+    QCOMPARE(QDir(folder).entryList(QDir::Files).size(), 2);
+    const auto content = [](const QString &path) {
+        QFile file(path);
+        return file.open(QIODevice::ReadOnly) ? QString::fromUtf8(file.readAll()) : QStringLiteral("<no file>");
+    };
+    const QString heading = QStringLiteral(
+        "Notes that Quillmere could not save in the book file /home/reader/kzrn/kzrn.mdb, kept on 2024-03-05 14:07.\r\n");
+    QCOMPARE(content(first.path), heading + "\r\nSection ID 1, HOSEA, page 3:\r\nfirst\r\n");
+    QCOMPARE(content(second.path), heading + "\r\nSection ID 2, page 3:\r\nsecond\r\n");
+}
+
+void tst_notefaults::backupThatCannotBeMadeIsSaidOnce_data()
+{
+    QTest::addColumn<QString>("reason");
+    QTest::newRow("backup folder read-only") << "the folder BACKUPS cannot be written";
+    QTest::newRow("full disk") << "the disk is full";
+}
+
+// The copy is made after the notes are in the book: its failure leaves the book as it was,
+// and the closing goes on to the settings.
+void tst_notefaults::backupThatCannotBeMadeIsSaidOnce()
+{
+    QFETCH(QString, reason);
+    const QString book = running->book;
+    const QString folder = bookBackupFolder();
+    QDir().mkpath(folder);
+    QTest::keyClicks(window()->txtNote, "Kept");
+    window()->datMain.moveNext();
+    QCOMPARE(test::noteInFile(book, 1), QStringLiteral("Kept"));
+    QFile bookFile(book);
+    QVERIFY(bookFile.open(QIODevice::ReadOnly));
+    const QByteArray before = bookFile.readAll();
+    bookFile.close();
+    QFile::remove(settingsFilePath());
+
+    std::optional<test::ReadOnlyFile> readOnly;
+    if (QByteArray(QTest::currentDataTag()) == "full disk") {
+        diskFull = true;
+    } else {
+        readOnly.emplace(folder);
+        if (!readOnly->ok())
+            QSKIP("this file system cannot make a folder read-only");
+    }
+    QVERIFY(window()->close());
+    diskFull = false;
+
+    QCOMPARE(messages().texts(),
+             QStringList{QStringLiteral("Quillmere could not make its backup copy of the book file, because %1.\r\n\r\n"
+                                        "The book file %2 and the notes in it are as they were. A backup copy is "
+                                        "made in %3 each time Quillmere closes after a note was written.")
+                             .arg(QString(reason).replace("BACKUPS", folder), book, folder)});
+    QVERIFY(!window()->isVisible());
+    QVERIFY(QFileInfo::exists(settingsFilePath()));
+    QVERIFY(bookFile.open(QIODevice::ReadOnly));
+    QCOMPARE(bookFile.readAll(), before);
+    QCOMPARE(QDir(folder).entryList(QDir::Files | QDir::Hidden), QStringList());
 }
 
 int main(int argc, char *argv[])

@@ -99,7 +99,7 @@ void tst_notes::noteSurvivesARestart()
 void tst_notes::displayChangeWritesThePendingNote()
 {
     typeNote("Before the font changed");
-    program.DisplaySettings.FontSize = 16;
+    state().DisplaySettings.FontSize = 16;
     window()->ApplyDisplaySettings();
     QCOMPARE(test::noteInFile(running->book, 1), QStringLiteral("Before the font changed"));
     QCOMPARE(window()->txtNote->toPlainText(), QStringLiteral("Before the font changed"));
@@ -133,7 +133,7 @@ void tst_notes::emptyPaneBecomesASpace()
 void tst_notes::hiddenPaneStaysBound()
 {
     window()->mnuView[2]->trigger();
-    QVERIFY(!program.DisplaySettings.ViewNote);
+    QVERIFY(!state().DisplaySettings.ViewNote);
     QTest::keyClicks(window()->txtNote, "Typed while hidden");
     clickNavigator("next");
     QCOMPARE(test::noteInFile(running->book, 1), QStringLiteral("Typed while hidden"));
@@ -272,7 +272,7 @@ void tst_notes::noteSearchOpensThePaneAndSitsTopRight()
     QVERIFY(!window()->mnuView[2]->isChecked());
     frmNoteSearch *search = openNoteSearch();
     QVERIFY(window()->mnuView[2]->isChecked());
-    QVERIFY(program.DisplaySettings.ViewNote);
+    QVERIFY(state().DisplaySettings.ViewNote);
     QVERIFY(window()->txtNote->x() > 0);
     const QRect screen = QGuiApplication::primaryScreen()->geometry();
     QCOMPARE(search->frameGeometry().top(), screen.top());
@@ -291,7 +291,7 @@ void tst_notes::noteSearchInQueryMode()
     window()->datMain.writeNote(QStringLiteral("marked"));
     window()->datMain.findFirst("ID = 3");
     window()->datMain.writeNote(QStringLiteral("marked"));
-    program.QueryActive = true;
+    state().flags.QueryActive = true;
     window()->datMain.setRecordSource("select * from tblMain where body like \"*mercy*\"");
     window()->datMain.refresh();
     frmNoteSearch *search = openNoteSearch();

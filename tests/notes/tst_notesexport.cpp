@@ -34,9 +34,11 @@ private slots:
     void cleanup();
     void fileMenuKeepsItsEntries();
     void exportsEveryNoteInBookOrder();
+    void erasedNoteLeavesTheFileAndTheExport();
     void existingFileIsReplacedOnlyOnYes_data();
     void existingFileIsReplacedOnlyOnYes();
     void cancelledDialogWritesNothing();
+    void bookGoneSinceOpeningIsTold();
     void commandLineNeedsNoDisplay_data();
     void commandLineNeedsNoDisplay();
 
@@ -107,6 +109,18 @@ void tst_notesexport::exportsEveryNoteInBookOrder()
     QCOMPARE(test::noteInFile(running->book, 9), QStringLiteral("the vision"));
 }
 
+void tst_notesexport::erasedNoteLeavesTheFileAndTheExport()
+{
+    writeThreeNotes();
+    writeNote(3, QString()); // all of it selected and deleted
+    window()->datMain.moveFirst();
+    QCOMPARE(test::noteInFile(running->book, 3), QStringLiteral("<null>"));
+    dialogs->saveAs(exportPath());
+    window()->mnuExportNotes->trigger();
+    QCOMPARE(contentOf(exportPath()), QByteArray("OBADIAH  p.6\r\nthe vision\r\n\r\nZEPHANIAH  p.10\r\n\xC9" "den\r\n\r\n"));
+    QVERIFY(messages().shown.empty());
+}
+
 void tst_notesexport::existingFileIsReplacedOnlyOnYes_data()
 {
     QTest::addColumn<bool>("yes");
@@ -142,21 +156,38 @@ void tst_notesexport::cancelledDialogWritesNothing()
     QVERIFY(messages().shown.empty());
 }
 
+void tst_notesexport::bookGoneSinceOpeningIsTold()
+{
+    const QString moved = running->book + QStringLiteral(".moved");
+    QVERIFY(QFile::rename(running->book, moved));
+    dialogs->saveAs(exportPath());
+    window()->mnuExportNotes->trigger();
+    QCOMPARE(messages().texts(), QStringList{QStringLiteral("The book file %1 does not exist.").arg(running->book)});
+    QVERIFY(dialogs->shown.empty());
+    QVERIFY(!QFile::exists(exportPath()));
+    QVERIFY(QFile::rename(moved, running->book));
+}
+
 void tst_notesexport::commandLineNeedsNoDisplay_data()
 {
-    QTest::addColumn<QString>("book"); // "given", "missing" or "searched"
+    QTest::addColumn<QString>("book"); // "given", "searched", "without notes" or "missing"
     QTest::addColumn<int>("exitCode");
-    QTest::addColumn<QString>("told");
-    QTest::newRow("book given") << "given" << 0 << "";
-    QTest::newRow("book found by the search") << "searched" << 0 << "";
-    QTest::newRow("missing book") << "missing" << 1 << "Unable to find: %1\n";
+    QTest::addColumn<QString>("said"); // %1: the notes file
+    QTest::addColumn<QString>("told"); // %1: the missing book
+    QTest::addColumn<QByteArray>("written");
+    QTest::newRow("book given") << "given" << 0 << "3 notes written to %1\n" << "" << ThreeNotes;
+    QTest::newRow("book found by the search") << "searched" << 0 << "3 notes written to %1\n" << "" << ThreeNotes;
+    QTest::newRow("book without notes") << "without notes" << 0 << "0 notes: the book has none\n" << "" << QByteArray();
+    QTest::newRow("missing book") << "missing" << 1 << "" << "Unable to find: %1\n" << QByteArray("<no file>");
 }
 
 void tst_notesexport::commandLineNeedsNoDisplay()
 {
     QFETCH(QString, book);
     QFETCH(int, exitCode);
+    QFETCH(QString, said);
     QFETCH(QString, told);
+    QFETCH(QByteArray, written);
     writeThreeNotes();
     window()->datMain.moveFirst(); // writes the note left in the pane
 
@@ -164,6 +195,8 @@ void tst_notesexport::commandLineNeedsNoDisplay()
     const QString missing = running->home.path() + QStringLiteral("/no/such.mdb");
     if (book == "given")
         arguments << running->book;
+    else if (book == "without notes")
+        arguments << test::buildFixtureBook(running->home.path() + QStringLiteral("/bare.mdb"));
     else if (book == "missing")
         arguments << missing;
     QProcess quillmere;
@@ -175,8 +208,9 @@ void tst_notesexport::commandLineNeedsNoDisplay()
     QVERIFY(quillmere.waitForFinished());
     QCOMPARE(quillmere.exitStatus(), QProcess::NormalExit);
     QCOMPARE(quillmere.exitCode(), exitCode);
+    QCOMPARE(QString::fromLocal8Bit(quillmere.readAllStandardOutput()), said.replace(QLatin1String("%1"), exportPath()));
     QCOMPARE(QString::fromLocal8Bit(quillmere.readAllStandardError()), told.isEmpty() ? told : told.arg(missing));
-    QCOMPARE(contentOf(exportPath()), exitCode == 0 ? ThreeNotes : QByteArray("<no file>"));
+    QCOMPARE(contentOf(exportPath()), written);
 }
 
 QUILL_TEST_MAIN(tst_notesexport)

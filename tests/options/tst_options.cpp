@@ -119,7 +119,7 @@ void tst_options::fontSizeMenu()
         QCOMPARE(window()->mnuFont[i]->text(), captions[i]);
 
     action(QStringLiteral("mnuFont(2)"))->trigger();
-    QCOMPARE(program.DisplaySettings.FontSize, int16_t(17));
+    QCOMPARE(state().DisplaySettings.FontSize, int16_t(17));
     QCOMPARE(window()->txtMain->font().pointSize(), 17);
     QCOMPARE(window()->txtNote->font().pointSize(), 17);
     QCOMPARE(checkedFontSizes(), QList<int>{2});
@@ -159,13 +159,13 @@ void tst_options::sectionsPerPageMenu()
     window()->txtMain->setFocus();
 
     QTest::keyClick(window(), Qt::Key_F11, Qt::ShiftModifier);
-    QCOMPARE(program.DisplaySettings.ParagraphsPerPage, int16_t(10));
+    QCOMPARE(state().DisplaySettings.ParagraphsPerPage, int16_t(10));
     QCOMPARE(sectionsOnPage(), 10);
     QVERIFY(window()->txtMain->toPlainText().startsWith(QLatin1String("Go, take unto thee a wife.")));
     QCOMPARE(checkedSectionCounts(), QList<int>{10});
 
     QTest::keyClick(window(), Qt::Key_F10, Qt::ShiftModifier); // not one of these entries
-    QCOMPARE(program.DisplaySettings.ParagraphsPerPage, int16_t(10));
+    QCOMPARE(state().DisplaySettings.ParagraphsPerPage, int16_t(10));
     QTest::keyClick(window(), Qt::Key_F2, Qt::ShiftModifier);
     QCOMPARE(sectionsOnPage(), 2);
     QCOMPARE(checkedSectionCounts(), QList<int>{2});
@@ -184,7 +184,7 @@ void tst_options::okCommitsTheWorkingCopy()
     QCOMPARE(options->cboParagraphsPerPage->count(), 10);
     QCOMPARE(options->cboParagraphsPerPage->currentText(), QStringLiteral("6"));
     QCOMPARE(options->txtSample->text(), QStringLiteral("Sample"));
-    QCOMPARE(options->txtSample->font().family(), program.DisplaySettings.FontName);
+    QCOMPARE(options->txtSample->font().family(), state().DisplaySettings.FontName);
 
     test::DialogRecorder dialogs;
     dialogs.answer = pickFont(QStringLiteral("Liberation Sans"), 14, true);
@@ -203,12 +203,12 @@ void tst_options::okCommitsTheWorkingCopy()
     QTest::keyClick(options->cboParagraphsPerPage, Qt::Key_Up);
     QTest::keyClick(options->cboParagraphsPerPage, Qt::Key_Up);
     QCOMPARE(options->cboParagraphsPerPage->currentText(), QStringLiteral("3"));
-    QCOMPARE(program.DisplaySettings.ParagraphsPerPage, int16_t(6));
+    QCOMPARE(state().DisplaySettings.ParagraphsPerPage, int16_t(6));
     QTest::mouseClick(options->cmdOptions[0], Qt::LeftButton);
 
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     QVERIFY(!window()->findChild<frmoptions *>());
-    QCOMPARE(program.DisplaySettings.ParagraphsPerPage, int16_t(3));
+    QCOMPARE(state().DisplaySettings.ParagraphsPerPage, int16_t(3));
     QCOMPARE(sectionsOnPage(), 3);
     QCOMPARE(checkedSectionCounts(), QList<int>{3});
     QCOMPARE(window()->txtMain->font().family(), QStringLiteral("Liberation Sans"));
@@ -227,7 +227,7 @@ void tst_options::cancelAndEscDropTheWorkingCopy_data()
 void tst_options::cancelAndEscDropTheWorkingCopy()
 {
     QFETCH(bool, byEsc);
-    const DisplaySettingsRecord before = program.DisplaySettings;
+    const DisplaySettingsRecord before = state().DisplaySettings;
     test::DialogRecorder dialogs;
     dialogs.answer = pickFont(QStringLiteral("Liberation Mono"), 20);
     frmoptions *options = openOptions();
@@ -240,8 +240,8 @@ void tst_options::cancelAndEscDropTheWorkingCopy()
         QTest::mouseClick(options->cmdOptions[1], Qt::LeftButton);
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     QVERIFY(!window()->findChild<frmoptions *>());
-    QCOMPARE(program.DisplaySettings.FontName, before.FontName);
-    QCOMPARE(program.DisplaySettings.ParagraphsPerPage, before.ParagraphsPerPage);
+    QCOMPARE(state().DisplaySettings.FontName, before.FontName);
+    QCOMPARE(state().DisplaySettings.ParagraphsPerPage, before.ParagraphsPerPage);
     QCOMPARE(window()->txtMain->font().family(), before.FontName);
 
     options = openOptions(); // loaded afresh from the settings
@@ -259,7 +259,7 @@ void tst_options::anotherWindowBecomingActiveClosesIt_data()
 void tst_options::anotherWindowBecomingActiveClosesIt()
 {
     QFETCH(bool, keptInFront);
-    const uint32_t backColour = program.DisplaySettings.BackColor;
+    const uint32_t backColour = state().DisplaySettings.BackColor;
     test::DialogRecorder dialogs;
     dialogs.answer = pickColour(0x00FFFF);
     frmoptions *options = openOptions();
@@ -268,7 +268,7 @@ void tst_options::anotherWindowBecomingActiveClosesIt()
     QCOMPARE(options->txtSample->palette().color(QPalette::Base), QColor(255, 255, 0));
 
     if (keptInFront) {
-        auto *go = new frmGoto(window()->datMain, window());
+        auto *go = new frmGoto(window()->datMain, state().flags, window());
         go->show();
         QApplication::setActiveWindow(go);
     } else {
@@ -276,7 +276,7 @@ void tst_options::anotherWindowBecomingActiveClosesIt()
     }
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     QVERIFY(!window()->findChild<frmoptions *>());
-    QCOMPARE(program.DisplaySettings.BackColor, backColour);
+    QCOMPARE(state().DisplaySettings.BackColor, backColour);
     QCOMPARE(window()->txtMain->palette().color(QPalette::Base), colourOf(backColour));
 }
 
@@ -300,7 +300,7 @@ void tst_options::fontSizeIsRoundedHalfToEven()
     QTest::mouseClick(options->cmdChangeFont, Qt::LeftButton);
     QCOMPARE(options->txtSample->font().pointSize(), stored);
     QTest::mouseClick(options->cmdOptions[0], Qt::LeftButton);
-    QCOMPARE(int(program.DisplaySettings.FontSize), stored);
+    QCOMPARE(int(state().DisplaySettings.FontSize), stored);
 }
 
 void tst_options::cancelledFontAndColourDialogsChangeNothing()
@@ -314,17 +314,17 @@ void tst_options::cancelledFontAndColourDialogsChangeNothing()
     QTest::mouseClick(options->cmdBackColor, Qt::LeftButton);
     QCOMPARE(dialogs.shown.size(), size_t(3));
     QCOMPARE(dialogs.shown[1].kind, DialogKind::Color);
-    QCOMPARE(dialogs.shown[1].properties.Color, program.DisplaySettings.ForeColor);
-    QCOMPARE(dialogs.shown[2].properties.Color, program.DisplaySettings.BackColor);
+    QCOMPARE(dialogs.shown[1].properties.Color, state().DisplaySettings.ForeColor);
+    QCOMPARE(dialogs.shown[2].properties.Color, state().DisplaySettings.BackColor);
     QCOMPARE(options->txtSample->font(), font);
     QCOMPARE(options->txtSample->palette().color(QPalette::Text), colours.color(QPalette::Text));
     QCOMPARE(options->txtSample->palette().color(QPalette::Base), colours.color(QPalette::Base));
-    const DisplaySettingsRecord before = program.DisplaySettings;
+    const DisplaySettingsRecord before = state().DisplaySettings;
     QTest::mouseClick(options->cmdOptions[0], Qt::LeftButton);
-    QCOMPARE(program.DisplaySettings.FontName, before.FontName);
-    QCOMPARE(program.DisplaySettings.FontSize, before.FontSize);
-    QCOMPARE(program.DisplaySettings.ForeColor, before.ForeColor);
-    QCOMPARE(program.DisplaySettings.BackColor, before.BackColor);
+    QCOMPARE(state().DisplaySettings.FontName, before.FontName);
+    QCOMPARE(state().DisplaySettings.FontSize, before.FontSize);
+    QCOMPARE(state().DisplaySettings.ForeColor, before.ForeColor);
+    QCOMPARE(state().DisplaySettings.BackColor, before.BackColor);
     QVERIFY(messages().shown.empty());
 }
 
@@ -347,8 +347,8 @@ void tst_options::coloursComeBackAfterARestart()
     QVERIFY2(stored.contains("ForeColor=255\n") && stored.contains("BackColor=14741759\n"), stored.constData());
 
     running->restart();
-    QCOMPARE(program.DisplaySettings.ForeColor, 0x0000FFu);
-    QCOMPARE(program.DisplaySettings.BackColor, 0xE0F0FFu);
+    QCOMPARE(state().DisplaySettings.ForeColor, 0x0000FFu);
+    QCOMPARE(state().DisplaySettings.BackColor, 0xE0F0FFu);
     QCOMPARE(window()->txtMain->palette().color(QPalette::Text), QColor(Qt::red));
     QCOMPARE(window()->txtMain->palette().color(QPalette::Base), QColor(0xFF, 0xF0, 0xE0));
 }

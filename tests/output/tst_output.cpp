@@ -5,6 +5,7 @@
 #include "output/TextFile.h"
 #include "output/frmTempWindow.h"
 #include "platform/CommonDialog.h"
+#include "platform/PrinterQueues.h"
 
 #include <QAction>
 #include <QClipboard>
@@ -111,11 +112,17 @@ private slots:
     void printoutIsCutAtTheBox();
     void oneJobHoldsSeveralPrintouts();
     void missingPrinterEndsQuietly();
+    void pdfFileNameIsTheTitle();
 
     // Through the main window's menus.
     void printTheFirstPageOfTheBook();
     void longPagePrintsOnlyWhatFitsTheBox();
     void cancelledPrintingDoesNothing();
+    void printerSituations_data();
+    void printerSituations();
+    void printToAFileSaysWhere();
+    void withoutAPrinterAPdfIsOffered_data();
+    void withoutAPrinterAPdfIsOffered();
     void exportThePage();
     void exportWithANote_data();
     void exportWithANote();
@@ -357,7 +364,7 @@ void tst_output::printTextToPdf()
     QCOMPARE(dialog.printer().pageLayout().orientation(), QPageLayout::Portrait);
     const auto printed = test::pdfText(pdf);
     if (!printed)
-        QSKIP("pdftotext (poppler-utils) is not installed: the printed text is not checked");
+        QUILL_SKIP_MISSING("pdftotext (poppler-utils) is not installed: the printed text is not checked");
     QCOMPARE(pageCount(*printed), 2);
     const QStringList pages = printed->split(u'\f');
     QVERIFY2(pages[0].trimmed().startsWith(QLatin1String("The word of the LORD that came unto Hosea.")),
@@ -378,19 +385,21 @@ void tst_output::printoutIsCutAtTheBox()
     const QString pdf = folder.filePath(QStringLiteral("long.pdf"));
     dialogs.printToPdf(pdf);
     QVERIFY(dialog.ShowPrinter());
+    // 8100 units are 405 points: 31 lines of the 11.25-point face, of the 62.
     const QStringList fitting = printedLines(text, dialog.printer());
-    // 8100 units are 405 points: some 30 lines of an 11.25-point face, never all 62.
-    QVERIFY2(fitting.size() > 20 && fitting.size() < 40, qPrintable(QString::number(fitting.size())));
+    QCOMPARE(fitting.size(), 31);
     QCOMPARE(fitting.first(), QStringLiteral("Line 1 of a page that runs on."));
+    QCOMPARE(fitting.last(), QStringLiteral("Line 31 of a page that runs on."));
     QVERIFY(PrintText(dialog, text));
     const auto printed = test::pdfText(pdf);
     if (!printed)
-        QSKIP("pdftotext (poppler-utils) is not installed: the printed text is not checked");
+        QUILL_SKIP_MISSING("pdftotext (poppler-utils) is not installed: the printed text is not checked");
     QCOMPARE(pageCount(*printed), 1);
     QVERIFY(!printed->contains(QLatin1String("Quillmere")));
     const QStringList lines = printed->trimmed().split(u'\n', Qt::SkipEmptyParts);
-    QCOMPARE(lines.last().trimmed(), fitting.last());
-    QVERIFY(!printed->contains(QStringLiteral("Line %1 ").arg(fitting.size() + 1)));
+    QCOMPARE(lines.size(), 31);
+    QCOMPARE(lines.last().trimmed(), QStringLiteral("Line 31 of a page that runs on."));
+    QVERIFY(!printed->contains(QStringLiteral("Line 32 ")));
 
     // A line longer than the box's width is wrapped, not cut.
     const QString wide = QStringLiteral("word ").repeated(200).trimmed();
@@ -414,7 +423,7 @@ void tst_output::oneJobHoldsSeveralPrintouts()
     }
     const auto printed = test::pdfText(pdf);
     if (!printed)
-        QSKIP("pdftotext (poppler-utils) is not installed: the printed text is not checked");
+        QUILL_SKIP_MISSING("pdftotext (poppler-utils) is not installed: the printed text is not checked");
     QCOMPARE(pageCount(*printed), 4);
     const QStringList pages = printed->split(u'\f');
     QCOMPARE(pages[1].trimmed(), QStringLiteral("First writing"));
@@ -435,10 +444,20 @@ void tst_output::missingPrinterEndsQuietly()
     QVERIFY(!PrintText(dialog, QStringLiteral("nowhere to go")));
 }
 
+void tst_output::pdfFileNameIsTheTitle()
+{
+    test::TemporaryHome home;
+    QCOMPARE(proposedPdfPath(QStringLiteral("Quillmere p.3")), home.path() + QStringLiteral("/Quillmere p.3.pdf"));
+    QCOMPARE(proposedPdfPath(QStringLiteral("Quillmere p.12"), QStringLiteral("/srv/prints/Quillmere p.3.pdf")),
+             QStringLiteral("/srv/prints/Quillmere p.12.pdf"));
+    QCOMPARE(proposedPdfPath(QStringLiteral("Quillmere - The Feast of Light/Nur")),
+             home.path() + QStringLiteral("/Quillmere - The Feast of Light-Nur.pdf"));
+}
+
 void tst_output::printTheFirstPageOfTheBook()
 {
     start(test::RunningProgram::Book::Sample);
-    program.DisplaySettings.ParagraphsPerPage = 1;
+    state().DisplaySettings.ParagraphsPerPage = 1;
     window()->ApplyDisplaySettings();
     test::DialogRecorder dialogs;
     const QString pdf = folder() + QStringLiteral("/page.pdf");
@@ -450,10 +469,14 @@ void tst_output::printTheFirstPageOfTheBook()
     QVERIFY(dialogs.shown[0].properties.CancelError);
     QVERIFY(!window()->cdlPrint.CancelError);
     QCOMPARE(window()->cdlPrint.Copies, 2);
+    QCOMPARE(dialogs.shown[0].printer->docName(), QStringLiteral("Quillmere p.3")); // the job's name
+    QCOMPARE(running->printers.asked, QStringList{QStringLiteral("Office")});
     QVERIFY(messages().shown.empty());
+    if (const auto title = test::pdfTitle(pdf))
+        QCOMPARE(*title, QStringLiteral("Quillmere p.3"));
     const auto printed = test::pdfText(pdf);
     if (!printed)
-        QSKIP("pdftotext (poppler-utils) is not installed: the printed text is not checked");
+        QUILL_SKIP_MISSING("pdftotext (poppler-utils) is not installed: the printed text is not checked");
     QCOMPARE(pageCount(*printed), 2);
     const QString firstPage = printed->split(u'\f').first().trimmed();
     QVERIFY2(firstPage.startsWith(QLatin1String("The word of the LORD that came unto Hosea, the son of Beeri")),
@@ -467,22 +490,26 @@ void tst_output::printTheFirstPageOfTheBook()
 void tst_output::longPagePrintsOnlyWhatFitsTheBox()
 {
     start(test::RunningProgram::Book::Sample);
-    program.DisplaySettings.ParagraphsPerPage = 10;
+    state().DisplaySettings.ParagraphsPerPage = 10;
     window()->datMain.findFirst(QStringLiteral("ID = 1022")); // ten of the book's longest sections
     window()->ApplyDisplaySettings();
     test::DialogRecorder dialogs;
     const QString pdf = folder() + QStringLiteral("/long.pdf");
     dialogs.printToPdf(pdf);
     window()->findChild<QAction *>(QStringLiteral("mnuFile(0)"))->trigger();
-    const QStringList fitting = printedLines(window()->txtMain->toPlainText(), window()->cdlPrint.printer());
     const auto printed = test::pdfText(pdf);
     if (!printed)
-        QSKIP("pdftotext (poppler-utils) is not installed: the printed text is not checked");
+        QUILL_SKIP_MISSING("pdftotext (poppler-utils) is not installed: the printed text is not checked");
     QCOMPARE(pageCount(*printed), 1);
     QVERIFY2(!printed->contains(QLatin1String("Quillmere")), qPrintable(*printed));
     const QStringList lines = printed->trimmed().split(u'\n', Qt::SkipEmptyParts);
-    QCOMPARE(lines.first(), fitting.first());
-    QCOMPARE(lines.last(), fitting.last());
+    // The box's 31 lines hold nine sections whole, each with its empty line after it, and the
+    // first line of the tenth: 22 lines of text.
+    QCOMPARE(lines.size(), 22);
+    QCOMPARE(lines.first(),
+             QStringLiteral("And this have ye done again, covering the altar of the LORD with tears, with weeping, and with crying"));
+    QCOMPARE(lines.last(), QStringLiteral("And I will come near to you to judgment; and I will be a swift witness against "
+                                          "the sorcerers, and against"));
 }
 
 void tst_output::cancelledPrintingDoesNothing()
@@ -495,6 +522,158 @@ void tst_output::cancelledPrintingDoesNothing()
     QVERIFY(!window()->cdlPrint.CancelError);
     QVERIFY(messages().shown.empty());
     QCOMPARE(QDir(folder()).entryList(QDir::Files), QStringList());
+}
+
+void tst_output::printerSituations_data()
+{
+    QTest::addColumn<PrinterStatus>("status");
+    QTest::addColumn<QString>("refusal");
+    QTest::addColumn<MessageAnswer>("answer");
+    QTest::addColumn<QStringList>("told");
+    QTest::addColumn<bool>("sent");
+    const QString stopped = QStringLiteral(
+        "The printer \"Office\" is stopped; your page will wait in its queue until the printer is started again.");
+    const QString rejecting = QStringLiteral("The printer \"Office\" is not accepting jobs, so nothing was printed.");
+    const PrinterStatus ready;
+    PrinterStatus held;
+    held.stopped = true;
+    PrinterStatus closed;
+    closed.accepting = false;
+    PrinterStatus heldAndClosed = closed;
+    heldAndClosed.stopped = true;
+    PrinterStatus gone;
+    gone.reachable = false;
+    gone.reason = QStringLiteral("the print service does not answer");
+
+    QTest::newRow("ready") << ready << QString() << MessageAnswer::Ok << QStringList() << true;
+    QTest::newRow("stopped, and the reader prints") << held << QString() << MessageAnswer::Print << QStringList{stopped}
+                                                     << true;
+    QTest::newRow("stopped, and the reader cancels") << held << QString() << MessageAnswer::Cancel
+                                                      << QStringList{stopped} << false;
+    QTest::newRow("not accepting jobs") << closed << QString() << MessageAnswer::Ok << QStringList{rejecting} << false;
+    QTest::newRow("stopped and not accepting") << heldAndClosed << QString() << MessageAnswer::Print
+                                                << QStringList{rejecting} << false;
+    QTest::newRow("print service gone")
+        << gone << QString() << MessageAnswer::Ok
+        << QStringList{"The printer \"Office\" cannot be reached (the print service does not answer), so nothing was "
+                       "printed."}
+        << false;
+    QTest::newRow("job refused when handed over")
+        << ready << QStringLiteral("Destination \"Office\" is not accepting jobs.") << MessageAnswer::Ok
+        << QStringList{"The printer \"Office\" did not take the job (Destination \"Office\" is not accepting jobs.), "
+                       "so nothing was printed."}
+        << true;
+}
+
+void tst_output::printerSituations()
+{
+    QFETCH(PrinterStatus, status);
+    QFETCH(QString, refusal);
+    QFETCH(MessageAnswer, answer);
+    QFETCH(QStringList, told);
+    QFETCH(bool, sent);
+    start(test::RunningProgram::Book::Fixture);
+    test::Printers &printers = running->printers;
+    printers.answer = status;
+    if (!refusal.isEmpty())
+        printers.refusal = refusal;
+    messages().answer = answer;
+    test::DialogRecorder dialogs;
+    const QString office = folder() + QStringLiteral("/what-went-to-office.pdf");
+    dialogs.printToPdf(office);
+    window()->findChild<QAction *>(QStringLiteral("mnuFile(0)"))->trigger();
+
+    QCOMPARE(printers.asked, QStringList{QStringLiteral("Office")}); // after the dialog, before the job
+    QCOMPARE(messages().texts(), told);
+    for (const MessageRequest &shown : messages().shown) {
+        QCOMPARE(shown.icon, MessageIcon::Exclamation);
+        QCOMPARE(shown.caption, QStringLiteral("Quillmere"));
+        QCOMPARE(shown.buttons, shown.text.contains(QLatin1String("is stopped")) ? MessageButtons::PrintCancel
+                                                                                  : MessageButtons::Ok);
+    }
+    QCOMPARE(QFile::exists(office), sent);
+    QVERIFY(!window()->cdlPrint.CancelError);
+}
+
+void tst_output::printToAFileSaysWhere()
+{
+    start(test::RunningProgram::Book::Fixture);
+    running->printers.queue.clear(); // the dialog's "Print to File (PDF)"
+    test::DialogRecorder dialogs;
+    QAction *print = window()->findChild<QAction *>(QStringLiteral("mnuFile(0)"));
+    const QString pdf = folder() + QStringLiteral("/page.pdf");
+    dialogs.printToPdf(pdf);
+    print->trigger();
+    QCOMPARE(messages().texts(), QStringList{QStringLiteral("Printed to the file ") + pdf});
+    QCOMPARE(messages().shown[0].icon, MessageIcon::Information);
+    QVERIFY(QFile::exists(pdf));
+    QVERIFY(running->printers.asked.isEmpty()); // a file has no queue to ask
+
+    // A file that cannot be written, or not to its end, is no printout.
+    const QString nowhere = folder() + QStringLiteral("/no/such/folder/page.pdf");
+    dialogs.printToPdf(nowhere);
+    messages().shown.clear();
+    QTest::ignoreMessage(QtWarningMsg, "QPainter::begin(): Returned false");
+    print->trigger();
+    QCOMPARE(messages().texts(), QStringList{QStringLiteral("Your page could not be printed to the file ") + nowhere});
+    QCOMPARE(messages().shown[0].icon, MessageIcon::Exclamation);
+
+    dialogs.printToPdf(pdf);
+    messages().shown.clear();
+    {
+        FullDisk full;
+        print->trigger();
+    }
+    QCOMPARE(messages().texts(), QStringList{QStringLiteral("Your page could not be printed to the file ") + pdf});
+}
+
+void tst_output::withoutAPrinterAPdfIsOffered_data()
+{
+    QTest::addColumn<MessageAnswer>("answer");
+    QTest::addColumn<bool>("saveDialogOk");
+    QTest::addColumn<bool>("saved");
+    QTest::newRow("the reader declines") << MessageAnswer::No << true << false;
+    QTest::newRow("the save dialog is cancelled") << MessageAnswer::Yes << false << false;
+    QTest::newRow("saved as proposed") << MessageAnswer::Yes << true << true;
+}
+
+void tst_output::withoutAPrinterAPdfIsOffered()
+{
+    QFETCH(MessageAnswer, answer);
+    QFETCH(bool, saveDialogOk);
+    QFETCH(bool, saved);
+    start(test::RunningProgram::Book::Fixture);
+    running->printers.present = false;
+    messages().answer = answer;
+    test::DialogRecorder dialogs;
+    dialogs.answer = [saveDialogOk](DialogRequest &) { return saveDialogOk; }; // the file proposed, as it is
+    window()->findChild<QAction *>(QStringLiteral("mnuFile(0)"))->trigger();
+
+    const QString proposed = folder() + QStringLiteral("/Quillmere p.3.pdf");
+    QStringList told{QStringLiteral("No printer can be found. Save your page as a PDF file instead?")};
+    if (saved)
+        told << QStringLiteral("Saved as the PDF file ") + proposed;
+    QCOMPARE(messages().texts(), told);
+    QCOMPARE(messages().shown[0].icon, MessageIcon::Question);
+    QCOMPARE(messages().shown[0].buttons, MessageButtons::YesNo);
+    QCOMPARE(dialogs.shown.size(), size_t(answer == MessageAnswer::Yes ? 1 : 0));
+    for (const DialogRequest &asked : dialogs.shown) {
+        QCOMPARE(asked.kind, DialogKind::Save); // no print dialog that can only write a file
+        QCOMPARE(asked.properties.DialogTitle, QStringLiteral("Save your page as PDF"));
+        QCOMPARE(asked.properties.Filter, QStringLiteral("PDF File (*.pdf)|*.pdf"));
+        QCOMPARE(asked.properties.FileName, proposed);
+        QCOMPARE(asked.folder, folder());
+    }
+    QCOMPARE(QFile::exists(proposed), saved);
+    QVERIFY(running->printers.asked.isEmpty());
+    QVERIFY(!window()->cdlPrint.CancelError);
+    QVERIFY(window()->cdlPrint.FileName.isEmpty()); // the text export still proposes no name
+    if (!saved)
+        return;
+    if (const auto title = test::pdfTitle(proposed))
+        QCOMPARE(*title, QStringLiteral("Quillmere p.3"));
+    if (const auto printed = test::pdfText(proposed))
+        QVERIFY2(printed->trimmed().endsWith(QLatin1String("Quillmere p.3")), qPrintable(*printed));
 }
 
 void tst_output::exportThePage()
@@ -566,22 +745,32 @@ void tst_output::exportOntoAnExistingFile()
     QCOMPARE(fileBytes(path), QByteArray("an older page"));
 
     messages().answer = MessageAnswer::Yes;
-    int questions = 1;
+    int failures = 0;
     {
         test::ReadOnlyFile readOnly(path);
         if (readOnly.ok()) {
             exportEntry->trigger();
-            ++questions;
+            ++failures;
             QCOMPARE(fileBytes(path), QByteArray("an older page"));
         }
     }
     {
         FullDisk full;
         exportEntry->trigger();
-        ++questions;
+        ++failures;
     }
     QCOMPARE(fileBytes(path), QByteArray("an older page"));
-    QCOMPARE(messages().texts().size(), questions); // the question each time, nothing about the failures
+    // Each time the question, then the failure with the file and its reason.
+    const QStringList texts = messages().texts();
+    QCOMPARE(texts.size(), 1 + 2 * failures);
+    for (int i = 1; i < texts.size(); i += 2) {
+        QCOMPARE(texts[i], QStringLiteral("File Exists. Overwrite it?"));
+        const QString told = texts[i + 1];
+        const QString start = QStringLiteral("Nothing was saved: the file ") + path + QStringLiteral(" could not be written (");
+        QVERIFY2(told.startsWith(start) && told.endsWith(QLatin1String(").")) && told.size() > start.size() + 2,
+                 qPrintable(told));
+        QCOMPARE(messages().shown[size_t(i + 1)].icon, MessageIcon::Exclamation);
+    }
     QVERIFY(!window()->cdlPrint.CancelError);
 
     exportEntry->trigger();
@@ -631,9 +820,9 @@ void tst_output::copyKeepsTheSelectionWhenCtrlIsHeldInTheFindBox()
 void tst_output::temporaryWindowShowsACopyOfThePage()
 {
     start(test::RunningProgram::Book::Fixture);
-    program.DisplaySettings.FontName = QStringLiteral("Liberation Serif");
-    program.DisplaySettings.FontSize = 15;
-    program.DisplaySettings.FontItalic = true;
+    state().DisplaySettings.FontName = QStringLiteral("Liberation Serif");
+    state().DisplaySettings.FontSize = 15;
+    state().DisplaySettings.FontItalic = true;
     QCOMPARE(window()->findChild<QAction *>(QStringLiteral("mnuView(0)"))->shortcut(),
              QKeySequence(QStringLiteral("Ctrl+N")));
     frmTempWindow *temp = openTempWindow();
@@ -647,7 +836,7 @@ void tst_output::temporaryWindowShowsACopyOfThePage()
     QVERIFY(font.italic());
     QVERIFY(!font.bold());
     // The desktop's colours, not the reader's blue page.
-    QVERIFY(temp->txtTempWindow->palette().color(QPalette::Base) != colourOf(program.DisplaySettings.BackColor));
+    QVERIFY(temp->txtTempWindow->palette().color(QPalette::Base) != colourOf(state().DisplaySettings.BackColor));
     QCOMPARE(temp->txtTempWindow->palette().color(QPalette::Base), QPlainTextEdit().palette().color(QPalette::Base));
 
     const QString page = window()->txtMain->toPlainText();

@@ -18,6 +18,7 @@ private slots:
     void init();
     void cleanup();
     void fromTheFirstPageTheListIsCut();
+    void exactlyFiveHundredLeftAreCalledCut();
     void fromTheLastPageToTheEnd();
     void eachWayOfChoosingGoesToTheSection_data();
     void eachWayOfChoosingGoesToTheSection();
@@ -38,8 +39,8 @@ void tst_headers::init()
 
 void tst_headers::cleanup()
 {
+    QVERIFY(!state().flags.Rendering);
     running.reset(); // and with it every window and dialog
-    QVERIFY(!program.Rendering);
     QCOMPARE(QGuiApplication::overrideCursor(), nullptr);
 }
 
@@ -72,6 +73,18 @@ void tst_headers::fromTheFirstPageTheListIsCut()
     delete headers;
 }
 
+// The sample book has 1,050 sections: from the 551st, the list holds every one that is left.
+void tst_headers::exactlyFiveHundredLeftAreCalledCut()
+{
+    window()->datMain.findFirst("ID = 551");
+    frmHeaders *headers = open(window()->mnuView[1]);
+    QCOMPARE(headers->lstAll->count(), 500);
+    QCOMPARE(headers->windowTitle(), QStringLiteral("Only 500 headers can be shown"));
+    QCOMPARE(headers->HeaderIDs.front(), 551);
+    QCOMPARE(headers->HeaderIDs.back(), 1050);
+    delete headers;
+}
+
 void tst_headers::fromTheLastPageToTheEnd()
 {
     window()->datMain.findFirst("ID = 1045");
@@ -79,9 +92,8 @@ void tst_headers::fromTheLastPageToTheEnd()
     QCOMPARE(headers->lstAll->count(), 6);
     QCOMPARE(headers->windowTitle(), QStringLiteral("All headers from current page onward (6 displayed)"));
     QCOMPARE(headers->HeaderIDs, (std::vector<int>{1045, 1046, 1047, 1048, 1049, 1050}));
-    window()->datMain.findFirst("ID = 1050");
     QCOMPARE(headers->lstAll->item(5)->text(),
-             QStringLiteral(" Page: 65  ") + window()->datMain.value(u"body").toString().left(70) + "...");
+             QStringLiteral(" Page: 65  And he shall turn the heart of the fathers to the children, and the he..."));
     // A text shorter than 70 characters is shown whole, trimmed.
     QCOMPARE(headerLine(7, QStringLiteral("  Short text.  ")), QStringLiteral(" Page: 7  Short text...."));
     delete headers;
@@ -152,7 +164,7 @@ void tst_headers::closingWithoutChoosingChangesNothing()
 
 void tst_headers::queryResultsFromTheFirst()
 {
-    program.QueryActive = true;
+    state().flags.QueryActive = true;
     window()->datMain.setRecordSource("select * from tblMain where body like \"*mercy*\"");
     window()->datMain.refresh();
     const int results = window()->datMain.recordCount();
@@ -169,15 +181,15 @@ void tst_headers::failureBringsBackTheWholeBook()
 {
     // A store left past its last section has no section to remember.
     {
-        FlagScope rendering(program.Rendering);
+        FlagScope rendering(state().flags.Rendering);
         window()->datMain.moveLast();
         window()->datMain.moveNext();
     }
-    program.QueryActive = true;
+    state().flags.QueryActive = true;
     frmHeaders *headers = open();
     QCOMPARE(headers->windowTitle(), QStringLiteral("All Headers"));
     QCOMPARE(headers->lstAll->currentRow(), -1);
-    QVERIFY(!program.QueryActive);
+    QVERIFY(!state().flags.QueryActive);
     QCOMPARE(window()->datMain.recordSource(), QStringLiteral("tblMain"));
     QCOMPARE(currentID(), 1);
     QVERIFY(window()->txtMain->toPlainText().startsWith("The word of the LORD that came unto Hosea"));

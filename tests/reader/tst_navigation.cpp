@@ -11,6 +11,7 @@
 #include <QScrollBar>
 #include <QTest>
 #include <QToolButton>
+#include <sqlite3.h>
 
 using namespace quill;
 
@@ -27,6 +28,7 @@ private slots:
     void scrollBarMovesByKeyboard();
     void troughClickInQueryModeAsksOnce();
     void nothingWithinTenPagesMovesNothing();
+    void theTenthPageFurtherIsReached();
     void divisionCombo();
     void goToDialogAcceptsPages_data();
     void goToDialogAcceptsPages();
@@ -48,8 +50,8 @@ void tst_navigation::init()
 
 void tst_navigation::cleanup()
 {
+    QVERIFY(!state().flags.QuietFind);
     running.reset(); // and with it every window and dialog
-    QVERIFY(!program.QuietFind);
     QCOMPARE(QGuiApplication::overrideCursor(), nullptr);
 }
 
@@ -144,7 +146,7 @@ void tst_navigation::scrollBarMovesByKeyboard()
 
 void tst_navigation::troughClickInQueryModeAsksOnce()
 {
-    program.QueryActive = true;
+    state().flags.QueryActive = true;
     window()->datMain.setRecordSource("select * from tblMain where body like \"*mercy*\"");
     window()->datMain.refresh();
     window()->show();
@@ -180,6 +182,23 @@ void tst_navigation::nothingWithinTenPagesMovesNothing()
     QCOMPARE(currentID(), 5);
     window()->hsbMain->setValue(4);
     QCOMPARE(currentID(), 4);
+}
+
+void tst_navigation::theTenthPageFurtherIsReached()
+{
+    // The fixture book without its pages 3 to 12: page 13 is the tenth after page 3.
+    running = std::make_unique<test::RunningProgram>();
+    sqlite3 *db = nullptr;
+    QCOMPARE(sqlite3_open(running->book.toUtf8().constData(), &db), SQLITE_OK);
+    QCOMPARE(sqlite3_exec(db, "DELETE FROM tblMain WHERE page <= 12", nullptr, nullptr, nullptr), SQLITE_OK);
+    sqlite3_close(db);
+    running->restart();
+    window()->datMain.findFirst("ID = 29");
+    messages().shown.clear();
+    window()->hsbMain->setValue(3);
+    QCOMPARE(currentID(), 26);
+    QCOMPARE(window()->windowTitle(), QStringLiteral("Quillmere - Section: MALACHI  pp.13-14"));
+    QVERIFY(messages().shown.empty());
 }
 
 void tst_navigation::divisionCombo()
@@ -277,7 +296,7 @@ void tst_navigation::goToDialogComesBackToTheFront()
 
 void tst_navigation::queryModeRefusesScrollBarAndCombo()
 {
-    program.QueryActive = true;
+    state().flags.QueryActive = true;
     window()->datMain.setRecordSource("select * from tblMain where body like \"*mercy*\"");
     window()->datMain.refresh();
     const int first = currentID();
@@ -299,7 +318,7 @@ void tst_navigation::queryModeRefusesScrollBarAndCombo()
     delete dialog;
 
     // Back on the whole book, both work again.
-    program.QueryActive = false;
+    state().flags.QueryActive = false;
     window()->datMain.setRecordSource("tblMain");
     window()->datMain.refresh();
     window()->hsbMain->setValue(31);

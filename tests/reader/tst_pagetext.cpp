@@ -36,32 +36,36 @@ void tst_pagetext::composition_data()
 {
     QTest::addColumn<int>("startID");
     QTest::addColumn<int>("sectionCount");
-    QTest::addColumn<QList<int>>("shownIDs");
+    QTest::addColumn<QStringList>("shownBodies");
     QTest::addColumn<int>("fromPage");
     QTest::addColumn<QString>("toPage");
-    QTest::newRow("six at the start") << 1 << 6 << QList<int>{1, 2, 3, 4, 5, 6} << 3 << "5";
-    QTest::newRow("six from the fourth-last") << 27 << 6 << QList<int>{27, 28, 29, 30} << 13 << "14";
-    QTest::newRow("one a page") << 3 << 1 << QList<int>{3} << 3 << "4";
-    QTest::newRow("the last alone") << 30 << 1 << QList<int>{30} << 14 << "14";
+    QTest::newRow("six at the start")
+        << 1 << 6
+        << QStringList{"The word of the LORD that came unto Hosea.", "Go, take unto thee a wife.",
+                       "For I desired mercy, and not sacrifice.", "The word of the LORD that came to Joel.",
+                       "Hear this, ye old men.", "The garden of ÉDEN is before them."}
+        << 3 << "5";
+    QTest::newRow("six from the fourth-last")
+        << 27 << 6
+        << QStringList{"I have loved you, saith the LORD.", "For I am the LORD, I change not.",
+                       "Behold, I will send you Elijah the prophet.", "And he shall turn the heart of the fathers."}
+        << 13 << "14";
+    QTest::newRow("one a page") << 3 << 1 << QStringList{"For I desired mercy, and not sacrifice."} << 3 << "4";
+    QTest::newRow("the last alone") << 30 << 1 << QStringList{"And he shall turn the heart of the fathers."} << 14
+                                    << "14";
 }
 
 void tst_pagetext::composition()
 {
     QFETCH(int, startID);
     QFETCH(int, sectionCount);
-    QFETCH(QList<int>, shownIDs);
+    QFETCH(QStringList, shownBodies);
     QFETCH(int, fromPage);
     QFETCH(QString, toPage);
     store.findFirst(QStringLiteral("ID = %1").arg(startID));
-    QString expected;
-    for (int id : shownIDs) {
-        store.findFirst(QStringLiteral("ID = %1").arg(id));
-        expected += store.value(u"body").toString() + "\r\n\r\n";
-    }
-    store.findFirst(QStringLiteral("ID = %1").arg(startID));
 
     const ComposedPage page = composePage(store, sectionCount);
-    QCOMPARE(page.text, expected);
+    QCOMPARE(page.text, shownBodies.join("\r\n\r\n") + "\r\n\r\n");
     QCOMPARE(page.fromPage, std::optional<int>(fromPage));
     QCOMPARE(page.toPage, toPage);
     QCOMPARE(store.value(u"ID").toInt(), startID);
@@ -105,6 +109,8 @@ void tst_pagetext::captions_data()
     QTest::newRow("Null label") << QVariant() << QVariant(5) << "6" << false << "Quillmere  pp.5-6";
     QTest::newRow("empty label") << QVariant("") << QVariant(5) << "5" << false << "Quillmere  p.5";
     QTest::newRow("Null page") << QVariant("JOEL") << QVariant() << "" << false << "Quillmere - Section: JOEL";
+    // A damaged book: the section after the page has no page number, so only the first is named.
+    QTest::newRow("no page after") << QVariant("JOEL") << QVariant(5) << "" << false << "Quillmere - Section: JOEL  p.5";
 }
 
 void tst_pagetext::captions()

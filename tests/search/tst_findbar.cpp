@@ -196,7 +196,7 @@ void tst_findbar::enterPressesNextAndLeavesTheCaretInFront()
 
 void tst_findbar::queryModeFindsOnlyAmongResults()
 {
-    program.QueryActive = true;
+    state().flags.QueryActive = true;
     window()->datMain.setRecordSource("select * from tblMain where body like \"*mercy*\"");
     window()->datMain.refresh();
     find("LORD", 2);

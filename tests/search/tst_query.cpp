@@ -137,14 +137,14 @@ void tst_query::countMessageAndFirstResult()
              QStringList{QStringLiteral("Query Results:\r\n\r\nThere were %1 paragraph/sections found.\r\n\r\nTo see a "
                                         "nice list of their headers choose the VIEW menu then the HEADERS INDEX option.")
                              .arg(expected.size())});
-    QVERIFY(program.QueryActive);
+    QVERIFY(state().flags.QueryActive);
     QCOMPARE(window()->datMain.recordCount(), expected.size());
     QCOMPARE(currentID(), expected.first());
     QCOMPARE(window()->txtFind->text(), QStringLiteral("mercy"));
     QCOMPARE(window()->txtMain->textCursor().selectedText().toLower(), QStringLiteral("mercy"));
     QVERIFY(window()->windowTitle().contains("  p."));
     QTRY_VERIFY(window()->findChildren<frmQuery *>().isEmpty());
-    QCOMPARE(program.QueryTerms[1], QStringLiteral("truth"));
+    QCOMPARE(state().QueryTerms[1], QStringLiteral("truth"));
 }
 
 void tst_query::andBindsBeforeOr()
@@ -158,10 +158,8 @@ void tst_query::andBindsBeforeOr()
     const QList<int> expected =
         sqliteIDs(running->book, "body LIKE '%mercy%' OR (body LIKE '%Jonah%' AND body LIKE '%LORD%')");
     QCOMPARE(window()->datMain.recordCount(), expected.size());
-    QList<int> ids;
-    for (window()->datMain.moveFirst(); !window()->datMain.eof(); window()->datMain.moveNext())
-        ids << currentID();
-    QCOMPARE(ids, expected);
+    window()->datMain.moveFirst();
+    QCOMPARE(test::idsToTheEnd(window()->datMain), expected);
 }
 
 void tst_query::headerIndexListsExactlyTheResults()
@@ -187,7 +185,7 @@ void tst_query::nothingFoundBringsBackTheWholeBook()
     run(dialog);
     QCOMPARE(messages().texts(),
              QStringList{"There were no paragraphs with the text you chose. Try other text, or less text."});
-    QVERIFY(!program.QueryActive);
+    QVERIFY(!state().flags.QueryActive);
     QCOMPARE(window()->datMain.recordSource(), QStringLiteral("tblMain"));
     QCOMPARE(currentID(), 1);
     QVERIFY(window()->txtMain->toPlainText().startsWith("The word of the LORD that came unto Hosea"));
@@ -234,14 +232,14 @@ void tst_query::rejectedTermKeepsTheDialogOpen()
     QCOMPARE(error.icon, MessageIcon::None);
     QCOMPARE(error.caption, QStringLiteral("Quillmere"));
     QVERIFY(dialog->isVisible());
-    QVERIFY(!program.QueryActive);
+    QVERIFY(!state().flags.QueryActive);
     QCOMPARE(window()->datMain.recordSource(), QStringLiteral("tblMain"));
     QCOMPARE(currentID(), 1);
 
     // Corrected, OK works.
     dialog->txtQuery[0]->setText("say");
     run(dialog);
-    QVERIFY(program.QueryActive);
+    QVERIFY(state().flags.QueryActive);
 }
 
 void tst_query::firstBoxIsRequired()
@@ -252,13 +250,13 @@ void tst_query::firstBoxIsRequired()
     QCOMPARE(messages().texts(), QStringList{"Please enter some text to look for in at least the first text box."});
     QVERIFY(dialog->isVisible());
     QCOMPARE(dialog->focusWidget(), dialog->txtQuery[0]);
-    QVERIFY(!program.QueryActive);
+    QVERIFY(!state().flags.QueryActive);
 
     // Only blanks are text.
     dialog->txtQuery[0]->setText(" ");
     dialog->txtQuery[1]->clear();
     run(dialog);
-    QVERIFY(program.QueryActive);
+    QVERIFY(state().flags.QueryActive);
 }
 
 void tst_query::termsOutliveTheDialog()
@@ -283,7 +281,7 @@ void tst_query::termsOutliveTheDialog()
 
 void tst_query::clearFormEmptiesTheBoxesAndChoosesOr()
 {
-    program.QueryTerms = {"a", "b", "c", "d", "e", "f", "g"};
+    state().QueryTerms = {"a", "b", "c", "d", "e", "f", "g"};
     frmQuery *dialog = openQuery();
     QTest::mouseClick(dialog->cmdQuery[1], Qt::LeftButton);
     for (QLineEdit *term : dialog->txtQuery)
@@ -291,7 +289,7 @@ void tst_query::clearFormEmptiesTheBoxesAndChoosesOr()
     for (QComboBox *joiner : dialog->cboAndOr)
         QCOMPARE(joiner->currentText(), QStringLiteral("OR"));
     QTest::mouseClick(dialog->cmdQuery[2], Qt::LeftButton);
-    for (const QString &term : program.QueryTerms)
+    for (const QString &term : state().QueryTerms)
         QVERIFY(term.isEmpty());
 }
 
@@ -317,13 +315,13 @@ void tst_query::comesBackWithItsTermsWhenTheMainWindowIsClicked()
 
 void tst_query::unQueryReturnsToTheWholeBook()
 {
-    program.QueryActive = true;
+    state().flags.QueryActive = true;
     window()->datMain.setRecordSource("select * from tblMain where body like \"*mercy*\"");
     window()->datMain.refresh();
     window()->datMain.moveLast();
     window()->txtFind->setText("mercy");
     QTest::mouseClick(window()->cmdQuery[1], Qt::LeftButton);
-    QVERIFY(!program.QueryActive);
+    QVERIFY(!state().flags.QueryActive);
     QCOMPARE(window()->datMain.recordSource(), QStringLiteral("tblMain"));
     QCOMPARE(currentID(), 1);
     QCOMPARE(window()->txtFind->text(), QStringLiteral("mercy"));

@@ -23,6 +23,8 @@ private slots:
     void newEditionCarriesEveryNote();
     void newBookTakesThePermissionsOfWhatItReplaces();
     void staleTemporaryFilesAreRemoved();
+    void toolMakesTheBooksFolder_data();
+    void toolMakesTheBooksFolder();
 
 private:
     QString write(const QString &name, const QByteArray &content);
@@ -259,6 +261,39 @@ void tst_bookbuilder::staleTemporaryFilesAreRemoved()
                        folder.filePath(QStringLiteral("kzrn.mdb"))));
     QCOMPARE(QDir(folder.path()).entryList(QDir::Files | QDir::Hidden).filter(".kzrn-build"), QStringList{underWay});
     QFile::remove(folder.filePath(underWay));
+}
+
+void tst_bookbuilder::toolMakesTheBooksFolder_data()
+{
+    QTest::addColumn<QString>("output"); // under the test's folder
+    QTest::addColumn<int>("exitCode");
+    QTest::addColumn<QString>("told");
+    QTest::newRow("folders not there yet") << "home/kzrn/kzrn.mdb" << 0 << "";
+    QTest::newRow("a file where the folder should be")
+        << "taken/kzrn.mdb" << 1 << "kzrn-build: %1: its folder %2 cannot be made\n";
+}
+
+void tst_bookbuilder::toolMakesTheBooksFolder()
+{
+    QFETCH(QString, output);
+    QFETCH(int, exitCode);
+    QFETCH(QString, told);
+    write("taken", "not a folder");
+    const QString path = folder.filePath(output);
+    QProcess tool;
+    tool.start(QStringLiteral(KZRN_BUILD), {test::fixturePath("small.tsv"), test::fixturePath("small-divisions.txt"), path});
+    QVERIFY(tool.waitForFinished());
+    QCOMPARE(tool.exitCode(), exitCode);
+    QCOMPARE(QString::fromUtf8(tool.readAllStandardError()), told.isEmpty() ? told : told.arg(path, QFileInfo(path).absolutePath()));
+    QCOMPARE(notesIn(path), 0);
+    QCOMPARE(QFileInfo(path).isFile(), exitCode == 0);
+    if (exitCode == 0) {
+        RecordStore store;
+        store.setDatabaseName(path);
+        store.setRecordSource(QStringLiteral("tblMain"));
+        store.refresh();
+        QCOMPARE(store.recordCount(), 30);
+    }
 }
 
 QTEST_GUILESS_MAIN(tst_bookbuilder)

@@ -16,6 +16,8 @@ private slots:
     void goodInput();
     void malformedInput_data();
     void malformedInput();
+    void criterionStringReadsBackAsWritten_data();
+    void criterionStringReadsBackAsWritten();
 };
 
 void tst_criteria::likePatterns_data()
@@ -30,6 +32,7 @@ void tst_criteria::likePatterns_data()
     QTest::newRow("one character needs one") << "?" << "" << false;
     QTest::newRow("digits") << "#:#" << "2:1" << true;
     QTest::newRow("digit refuses a letter") << "#:#" << "a:1" << false;
+    QTest::newRow("0 and 9 are digits") << "##" << "09" << true;
     QTest::newRow("range") << "[a-c]at" << "BAT" << true;
     QTest::newRow("negated range") << "[!a-c]at" << "bat" << false;
     QTest::newRow("negated range matches others") << "[!a-c]at" << "rat" << true;
@@ -40,6 +43,7 @@ void tst_criteria::likePatterns_data()
     QTest::newRow("accented small letters fold") << "*ÉDEN*" << "éden" << true;
     QTest::newRow("runs between literals") << "a*b*c" << "aXXbYYc" << true;
     QTest::newRow("last literal missing") << "a*b*c" << "aXXbYY" << false;
+    QTest::newRow("runs in their order only") << "*a*b" << "ba" << false;
     QTest::newRow("backtracking past a false start") << "*ab*abc" << "xabyabababc" << true;
     QTest::newRow("star matches nothing") << "*" << "" << true;
     // A range is taken as written; a character is in it when one of its case forms is.
@@ -148,6 +152,33 @@ void tst_criteria::malformedInput()
         QVERIFY2(error.message().contains(complaint), qPrintable(error.message()));
         QVERIFY2(error.message().contains(input), qPrintable(error.message()));
     }
+}
+
+void tst_criteria::criterionStringReadsBackAsWritten_data()
+{
+    QTest::addColumn<QString>("text");
+    QTest::newRow("plain") << "HOSEA";
+    QTest::newRow("apostrophe") << "the LORD's";
+    QTest::newRow("quotes at both ends") << "'quoted'";
+    QTest::newRow("only quotes") << "'''";
+    QTest::newRow("double quotes") << "say \"yes\"";
+    QTest::newRow("empty") << "";
+    QTest::newRow("a criterion of its own") << "x' OR '1'='1";
+}
+
+// The text is compared as it was given, and found inside a longer one as a pattern.
+void tst_criteria::criterionStringReadsBackAsWritten()
+{
+    QFETCH(QString, text);
+    const auto equal = parseCriterion(QStringLiteral("roman = ") + criterionString(text));
+    QVERIFY(equal->kind == Condition::Kind::Compare);
+    QCOMPARE(equal->foldedText, foldedUtf8(text));
+    const auto like = parseCriterion(QStringLiteral("body like ") + criterionString(u'*' + text + u'*'));
+    QVERIFY(like->kind == Condition::Kind::Like);
+    const std::string around = foldedUtf8(QStringLiteral("before ") + text + QStringLiteral(" after"));
+    QVERIFY(like->pattern.matches(around.data(), around.size()));
+    const std::string without = foldedUtf8(QStringLiteral("before after"));
+    QCOMPARE(like->pattern.matches(without.data(), without.size()), text.isEmpty());
 }
 
 QTEST_GUILESS_MAIN(tst_criteria)

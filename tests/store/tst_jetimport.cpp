@@ -1,6 +1,5 @@
 #include "TestSupport.h"
 #include "app/ConversionProcess.h"
-#include "app/ProgramState.h"
 #include "app/Settings.h"
 #include "app/frmMain.h"
 #include "platform/RecordNavigator.h"
@@ -58,7 +57,7 @@ QString copyFixture(const QString &name, const QString &to)
 std::map<int, QStringList> sourceSections()
 {
     std::map<int, QStringList> sections;
-    const QStringList lines = QString::fromUtf8(contentOf(JetFixtures + QStringLiteral("/../../book/book.tsv"))).split(u'\n');
+    const QStringList lines = QString::fromUtf8(contentOf(test::sampleBookPath(QStringLiteral("book.tsv")))).split(u'\n');
     for (const QString &line : lines.mid(1)) {
         const QStringList columns = line.split(u'\t');
         if (columns.size() == 4)
@@ -167,12 +166,11 @@ private:
 void tst_jetimport::initTestCase()
 {
     if (!QFileInfo(JetFixtures).isDir())
-        QSKIP(qPrintable("the Access fixtures are not there: " + JetFixtures));
+        QUILL_SKIP_MISSING(qPrintable("the Access fixtures are not there: " + JetFixtures));
 }
 
 void tst_jetimport::init()
 {
-    program = ProgramState();
     home = std::make_unique<test::TemporaryHome>();
 }
 

@@ -52,6 +52,8 @@ private slots:
     void aReadingWalkTellsBoundControlsOnce();
     void noteWrittenThroughOneBindingIsReadThroughAnother();
     void notesTheFileRefusesWaitAndAreWrittenLater();
+    void noteOfASectionAnotherProgramRemovedIsReported();
+    void noteRefusedWhileAnotherProgramReadsIsWrittenLater();
     void filesThatAreNotBooks_data();
     void filesThatAreNotBooks();
     void idsAtTheEndsOfSixteenBitsOpenAndTakeNotes();
@@ -148,19 +150,24 @@ void tst_recordstore::finds()
 void tst_recordstore::lookUpsFindWhatScansFind_data()
 {
     // An equality on the ID, the page or the division title is looked up; the same rows
-    // described otherwise are found by evaluating every row.
+    // described otherwise are found by evaluating every row. Both find the fixture's sections,
+    // first to last and, after -1, last to first.
     QTest::addColumn<QString>("recordSource");
     QTest::addColumn<QString>("lookedUp");
     QTest::addColumn<QString>("scanned");
+    QTest::addColumn<QList<int>>("found");
     const QString whole = QStringLiteral("tblMain");
     const QString lord = QStringLiteral("select * from tblMain where body like '*LORD*'");
-    QTest::newRow("ID") << whole << "ID = 17" << "ID >= 17 AND ID <= 17";
-    QTest::newRow("page") << whole << "page = 4" << "page >= 4 AND page <= 4";
-    QTest::newRow("page between whole numbers") << whole << "page = 4.5" << "page > 4 AND page < 5";
-    QTest::newRow("division title in any case") << whole << "ROMAN = 'amos'" << "roman like 'AMOS'";
-    QTest::newRow("page among chosen rows") << lord << "page = 13" << "page >= 13 AND page <= 13";
-    QTest::newRow("ID outside the chosen rows") << lord << "ID = 2" << "ID >= 2 AND ID <= 2";
-    QTest::newRow("title among chosen rows") << lord << "roman = 'JONAH'" << "roman like 'jonah'";
+    QTest::newRow("ID") << whole << "ID = 17" << "ID >= 17 AND ID <= 17" << QList<int>{17, -1, 17};
+    QTest::newRow("page") << whole << "page = 4" << "page >= 4 AND page <= 4" << QList<int>{4, 5, 6, -1, 6, 5, 4};
+    QTest::newRow("page between whole numbers") << whole << "page = 4.5" << "page > 4 AND page < 5" << QList<int>{-1};
+    QTest::newRow("division title in any case") << whole << "ROMAN = 'amos'" << "roman like 'AMOS'"
+                                                 << QList<int>{7, -1, 7};
+    QTest::newRow("page among chosen rows") << lord << "page = 13" << "page >= 13 AND page <= 13"
+                                            << QList<int>{26, 27, 28, -1, 28, 27, 26};
+    QTest::newRow("ID outside the chosen rows") << lord << "ID = 2" << "ID >= 2 AND ID <= 2" << QList<int>{-1};
+    QTest::newRow("title among chosen rows") << lord << "roman = 'JONAH'" << "roman like 'jonah'"
+                                             << QList<int>{11, -1, 11};
 }
 
 void tst_recordstore::lookUpsFindWhatScansFind()
@@ -168,18 +175,14 @@ void tst_recordstore::lookUpsFindWhatScansFind()
     QFETCH(QString, recordSource);
     QFETCH(QString, lookedUp);
     QFETCH(QString, scanned);
+    QFETCH(QList<int>, found);
     store->setRecordSource(recordSource);
     store->refresh();
     const auto walk = [this](const QString &criterion) {
-        QList<int> ids;
-        for (store->findFirst(criterion); !store->noMatch(); store->findNext(criterion))
-            ids << currentID(*store);
-        ids << -1;
-        for (store->findLast(criterion); !store->noMatch(); store->findPrevious(criterion))
-            ids << currentID(*store);
-        return ids;
+        return test::idsFound(*store, criterion) + QList<int>{-1} + test::idsFound(*store, criterion, false);
     };
-    QCOMPARE(walk(lookedUp), walk(scanned));
+    QCOMPARE(walk(lookedUp), found);
+    QCOMPARE(walk(scanned), found);
 }
 
 void tst_recordstore::askingBeforeTheBookIsReadyGivesTheSameAnswer()
@@ -189,15 +192,11 @@ void tst_recordstore::askingBeforeTheBookIsReadyGivesTheSameAnswer()
         QList<int> ids;
         opened.setRecordSource(QStringLiteral("select * from tblMain where body like '*mercy*' OR body like '*Jonah*'"));
         opened.refresh();
-        for (opened.moveFirst(); !opened.eof(); opened.moveNext())
-            ids << currentID(opened);
-        ids << -1;
+        opened.moveFirst();
+        ids << test::idsToTheEnd(opened) << -1;
         opened.setRecordSource(QStringLiteral("tblMain"));
         opened.refresh();
-        for (opened.findFirst(QStringLiteral("body like '*lord*'")); !opened.noMatch();
-             opened.findNext(QStringLiteral("body like '*lord*'")))
-            ids << currentID(opened);
-        return ids;
+        return ids + test::idsFound(opened, QStringLiteral("body like '*lord*'"));
     };
     const QString freshBook = folder.filePath(QStringLiteral("fresh.mdb"));
     test::buildFixtureBook(freshBook);
@@ -216,16 +215,11 @@ void tst_recordstore::largeBookIsReadWholeWhenFirstNeeded()
     const auto answers = [](RecordStore &opened) {
         QList<int> ids;
         for (const char *criterion :
-             {"body like '*mercy*'", "body like '*syzygy*'", "ID = 2000", "page = 64", "roman = 'amos'"}) {
-            for (opened.findFirst(criterion); !opened.noMatch(); opened.findNext(criterion))
-                ids << currentID(opened);
-            ids << -1;
-        }
+             {"body like '*mercy*'", "body like '*syzygy*'", "ID = 2000", "page = 64", "roman = 'amos'"})
+            ids << test::idsFound(opened, QString::fromLatin1(criterion)) << -1;
         opened.setRecordSource(QStringLiteral("select * from tblMain where body like '*mercy*' and ID > 2000"));
         opened.refresh();
-        for (; !opened.eof(); opened.moveNext())
-            ids << currentID(opened);
-        ids << opened.recordCount();
+        ids << test::idsToTheEnd(opened) << opened.recordCount();
         return ids;
     };
 
@@ -333,18 +327,14 @@ void tst_recordstore::statementSelectsRowsWithAndBeforeOr()
     store->setRecordSource(QStringLiteral(
         "SELECT * FROM tblMain WHERE body like \"*mercy*\" OR body like \"*LORD*\" AND body like \"*Jonah*\""));
     store->refresh();
-    QList<int> ids;
-    for (store->moveFirst(); !store->eof(); store->moveNext())
-        ids << currentID(*store);
-    QCOMPARE(ids, (QList<int>{3, 11, 13, 15, 25}));
+    store->moveFirst();
+    QCOMPARE(test::idsToTheEnd(*store), (QList<int>{3, 11, 13, 15, 25}));
     QCOMPARE(store->recordCount(), 5);
 
     store->setRecordSource(QStringLiteral("select * from tblMain where NOT (page > 3) AND NOT roman = 'HOSEA'"));
     store->refresh();
-    ids.clear();
-    for (store->moveFirst(); !store->eof(); store->moveNext())
-        ids << currentID(*store);
-    QCOMPARE(ids, (QList<int>{3})); // row 2's roman is Null, so NOT roman = 'HOSEA' is not true there
+    store->moveFirst();
+    QCOMPARE(test::idsToTheEnd(*store), (QList<int>{3})); // row 2's roman is Null, so NOT roman = 'HOSEA' is not true there
 }
 
 void tst_recordstore::findsLookOnlyAtTheRecordSourcesRows()
@@ -353,15 +343,8 @@ void tst_recordstore::findsLookOnlyAtTheRecordSourcesRows()
     store->setRecordSource(QStringLiteral("select * from tblMain where body like '*LORD*'"));
     store->refresh();
     QCOMPARE(store->recordCount(), 12);
-    QList<int> ids;
-    for (store->findFirst("body like '*unto*'"); !store->noMatch(); store->findNext("body like '*unto*'"))
-        ids << currentID(*store);
-    QCOMPARE(ids, (QList<int>{1, 11, 13, 20}));
-    ids.clear();
-    for (store->findLast("body like '*unto*' AND NOT body like '*Jonah*'"); !store->noMatch();
-         store->findPrevious("body like '*unto*' AND NOT body like '*Jonah*'"))
-        ids << currentID(*store);
-    QCOMPARE(ids, (QList<int>{20, 1}));
+    QCOMPARE(test::idsFound(*store, "body like '*unto*'"), (QList<int>{1, 11, 13, 20}));
+    QCOMPARE(test::idsFound(*store, "body like '*unto*' AND NOT body like '*Jonah*'", false), (QList<int>{20, 1}));
 }
 
 void tst_recordstore::emptyResult()
@@ -498,6 +481,39 @@ void tst_recordstore::notesTheFileRefusesWaitAndAreWrittenLater()
     QVERIFY(store->unsavedNotes().empty());
     QCOMPARE(test::noteInFile(bookPath, 7), QStringLiteral("first, changed"));
     QCOMPARE(test::noteInFile(bookPath, 3), QStringLiteral("second"));
+}
+
+void tst_recordstore::noteOfASectionAnotherProgramRemovedIsReported()
+{
+    store->findFirst(QStringLiteral("ID = 7"));
+    sqlite3 *otherProgram = nullptr;
+    QCOMPARE(sqlite3_open(bookPath.toUtf8().constData(), &otherProgram), SQLITE_OK);
+    QCOMPARE(sqlite3_exec(otherProgram, "DELETE FROM tblMain WHERE ID = 7", nullptr, nullptr, nullptr), SQLITE_OK);
+    sqlite3_close(otherProgram);
+
+    QCOMPARE(store->writeNote(QStringLiteral("nowhere to go")), QStringLiteral("its section is no longer in the book file"));
+    QCOMPARE(store->unsavedNotes().size(), size_t(1));
+    QCOMPARE(store->unsavedNotes().front().ID, 7);
+    QCOMPARE(store->unsavedNotes().front().note, QStringLiteral("nowhere to go"));
+}
+
+// Another program in the middle of reading the book lets a write begin but not end.
+void tst_recordstore::noteRefusedWhileAnotherProgramReadsIsWrittenLater()
+{
+    sqlite3 *otherProgram = nullptr;
+    QCOMPARE(sqlite3_open(bookPath.toUtf8().constData(), &otherProgram), SQLITE_OK);
+    QCOMPARE(sqlite3_exec(otherProgram, "BEGIN; SELECT count(*) FROM tblMain", nullptr, nullptr, nullptr), SQLITE_OK);
+
+    store->findFirst(QStringLiteral("ID = 7"));
+    QCOMPARE(store->writeNote(QStringLiteral("read meanwhile")), QStringLiteral("the book file is in use by another program"));
+    QCOMPARE(store->unsavedNotes().size(), size_t(1));
+    QCOMPARE(test::noteInFile(bookPath, 7), QStringLiteral("<null>"));
+
+    QCOMPARE(sqlite3_exec(otherProgram, "COMMIT", nullptr, nullptr, nullptr), SQLITE_OK);
+    sqlite3_close(otherProgram);
+    QVERIFY(!store->writeWaitingNotes());
+    QVERIFY(store->unsavedNotes().empty());
+    QCOMPARE(test::noteInFile(bookPath, 7), QStringLiteral("read meanwhile"));
 }
 
 void tst_recordstore::filesThatAreNotBooks_data()

@@ -1,7 +1,6 @@
 #include "TestSupport.h"
 
 #include "app/Application.h"
-#include "app/ProgramState.h"
 #include "store/BookBuilder.h"
 
 #include <QDir>
@@ -18,19 +17,42 @@
 
 namespace quill::test {
 
-TemporaryHome::TemporaryHome()
-    : savedHome(qgetenv("HOME")), savedConfig(qgetenv("XDG_CONFIG_HOME")), savedData(qgetenv("XDG_DATA_HOME"))
+namespace {
+
+// The homes living, oldest first, and the environment from before the first of them.
+std::vector<TemporaryHome *> temporaryHomes;
+QByteArray realHome, realConfig, realData;
+
+void pointInto(const TemporaryHome &home)
 {
-    qputenv("HOME", folder.path().toUtf8());
-    qputenv("XDG_CONFIG_HOME", (folder.path() + QStringLiteral("/.config")).toUtf8());
-    qputenv("XDG_DATA_HOME", dataFolder().toUtf8());
+    qputenv("HOME", home.path().toUtf8());
+    qputenv("XDG_CONFIG_HOME", (home.path() + QStringLiteral("/.config")).toUtf8());
+    qputenv("XDG_DATA_HOME", home.dataFolder().toUtf8());
+}
+
+} // namespace
+
+TemporaryHome::TemporaryHome()
+{
+    if (temporaryHomes.empty()) {
+        realHome = qgetenv("HOME");
+        realConfig = qgetenv("XDG_CONFIG_HOME");
+        realData = qgetenv("XDG_DATA_HOME");
+    }
+    temporaryHomes.push_back(this);
+    pointInto(*this);
 }
 
 TemporaryHome::~TemporaryHome()
 {
-    qputenv("HOME", savedHome);
-    qputenv("XDG_CONFIG_HOME", savedConfig);
-    qputenv("XDG_DATA_HOME", savedData);
+    std::erase(temporaryHomes, this);
+    if (!temporaryHomes.empty()) {
+        pointInto(*temporaryHomes.back());
+        return;
+    }
+    qputenv("HOME", realHome);
+    qputenv("XDG_CONFIG_HOME", realConfig);
+    qputenv("XDG_DATA_HOME", realData);
 }
 
 QString fixturePath(const QString &name)
@@ -106,6 +128,31 @@ QString noteInFile(const QString &book, int id)
     return note;
 }
 
+namespace {
+
+constexpr int MostWalkSteps = LargeBookSections + 1;
+
+} // namespace
+
+QList<int> idsFound(RecordStore &store, const QString &criterion, bool forward)
+{
+    QList<int> ids;
+    forward ? store.findFirst(criterion) : store.findLast(criterion);
+    while (!store.noMatch() && ids.size() < MostWalkSteps) {
+        ids << store.value(u"ID").toInt();
+        forward ? store.findNext(criterion) : store.findPrevious(criterion);
+    }
+    return ids;
+}
+
+QList<int> idsToTheEnd(RecordStore &store)
+{
+    QList<int> ids;
+    for (; !store.eof() && ids.size() < MostWalkSteps; store.moveNext())
+        ids << store.value(u"ID").toInt();
+    return ids;
+}
+
 QString buildSampleBook(const QString &outputPath)
 {
     QDir().mkpath(QFileInfo(outputPath).absolutePath());
@@ -142,17 +189,50 @@ QString buildLargeBook(const QString &outputPath)
     return outputPath;
 }
 
+namespace {
+
+// The recorders living, oldest first: the last one answers.
+std::vector<MessageRecorder *> messageRecorders;
+std::vector<DialogRecorder *> dialogRecorders;
+
+void letTheNewestMessageRecorderAnswer()
+{
+    if (messageRecorders.empty()) {
+        setMessageAnswerer({});
+        return;
+    }
+    MessageRecorder *recorder = messageRecorders.back();
+    setMessageAnswerer([recorder](const MessageRequest &request) {
+        recorder->shown.push_back(request);
+        return request.buttons == MessageButtons::Ok ? MessageAnswer::Ok : recorder->answer;
+    });
+}
+
+void letTheNewestDialogRecorderAnswer()
+{
+    if (dialogRecorders.empty()) {
+        setDialogAnswerer({});
+        return;
+    }
+    DialogRecorder *recorder = dialogRecorders.back();
+    setDialogAnswerer([recorder](DialogRequest &request) {
+        recorder->shown.push_back(request);
+        return recorder->answer(request);
+    });
+}
+
+} // namespace
+
 MessageRecorder::MessageRecorder(MessageAnswer answer) : answer(answer)
 {
-    setMessageAnswerer([this](const MessageRequest &request) {
-        shown.push_back(request);
-        return request.buttons == MessageButtons::Ok ? MessageAnswer::Ok : this->answer;
-    });
+    messageRecorders.push_back(this);
+    letTheNewestMessageRecorderAnswer();
 }
 
 MessageRecorder::~MessageRecorder()
 {
-    setMessageAnswerer({});
+    std::erase(messageRecorders, this);
+    letTheNewestMessageRecorderAnswer();
 }
 
 QStringList MessageRecorder::texts() const
@@ -166,15 +246,14 @@ QStringList MessageRecorder::texts() const
 DialogRecorder::DialogRecorder()
 {
     cancel();
-    setDialogAnswerer([this](DialogRequest &request) {
-        shown.push_back(request);
-        return answer(request);
-    });
+    dialogRecorders.push_back(this);
+    letTheNewestDialogRecorderAnswer();
 }
 
 DialogRecorder::~DialogRecorder()
 {
-    setDialogAnswerer({});
+    std::erase(dialogRecorders, this);
+    letTheNewestDialogRecorderAnswer();
 }
 
 void DialogRecorder::cancel()
@@ -202,6 +281,22 @@ void DialogRecorder::printToPdf(const QString &path, int copies)
     };
 }
 
+namespace {
+
+bool somethingMissing = false;
+
+} // namespace
+
+void noteMissing()
+{
+    somethingMissing = true;
+}
+
+int exitCode(int failures)
+{
+    return failures == 0 && somethingMissing ? SkippedExitCode : failures;
+}
+
 std::optional<QString> pdfText(const QString &path)
 {
     const QString tool = QStandardPaths::findExecutable(QStringLiteral("pdftotext"));
@@ -214,6 +309,42 @@ std::optional<QString> pdfText(const QString &path)
     return QString::fromUtf8(process.readAllStandardOutput());
 }
 
+std::optional<QString> pdfTitle(const QString &path)
+{
+    const QString tool = QStandardPaths::findExecutable(QStringLiteral("pdfinfo"));
+    if (tool.isEmpty())
+        return std::nullopt;
+    QProcess process;
+    process.start(tool, {QStringLiteral("-enc"), QStringLiteral("UTF-8"), path});
+    process.waitForFinished(60000);
+    for (const QString &line : QString::fromUtf8(process.readAllStandardOutput()).split(u'\n')) {
+        if (line.startsWith(QLatin1String("Title:")))
+            return line.mid(6).trimmed();
+    }
+    return QString();
+}
+
+Printers::Printers()
+{
+    setPrinterQueues(this);
+}
+
+Printers::~Printers()
+{
+    setPrinterQueues(nullptr);
+}
+
+QString Printers::queueOf(const QPrinter &printer)
+{
+    return queue.isEmpty() ? PrinterQueues::queueOf(printer) : queue;
+}
+
+PrinterStatus Printers::status(const QString &queueName)
+{
+    asked << queueName;
+    return answer;
+}
+
 RunningProgram::RunningProgram(Book which)
 {
     const QString path = home.path() + QStringLiteral("/kzrn/kzrn.mdb");
@@ -221,11 +352,10 @@ RunningProgram::RunningProgram(Book which)
     restart();
 }
 
-void RunningProgram::restart()
+void RunningProgram::restart(const QString &bookFile)
 {
     window.reset();
-    program = ProgramState();
-    window = startQuillmere();
+    window = startQuillmere(bookFile);
     if (!window)
         qFatal("the program did not start");
 }

@@ -4,6 +4,7 @@
 #include "app/frmMain.h"
 #include "platform/CommonDialog.h"
 #include "platform/MessageBox.h"
+#include "platform/PrinterQueues.h"
 
 #include <QString>
 #include <QTemporaryDir>
@@ -16,17 +17,19 @@
 namespace quill::test {
 
 // A temporary home folder: HOME and the XDG configuration and data folders point into it for
-// as long as it lives, so no test touches the real user's files.
+// as long as it lives, so no test touches the real user's files. Where several live, they point
+// into the newest, whatever order they go in.
 class TemporaryHome {
 public:
     TemporaryHome();
     ~TemporaryHome();
+    TemporaryHome(const TemporaryHome &) = delete;
+    TemporaryHome &operator=(const TemporaryHome &) = delete;
     QString path() const { return folder.path(); }
     QString dataFolder() const { return folder.path() + QStringLiteral("/.local/share"); }
 
 private:
     QTemporaryDir folder;
-    QByteArray savedHome, savedConfig, savedData;
 };
 
 // Makes a book file from a fixture source in tests/fixtures with the project's book builder.
@@ -53,6 +56,13 @@ private:
 // The note of a section as the book file holds it: "<null>" for none, "<no row>" for no section.
 QString noteInFile(const QString &book, int id);
 
+// The IDs of the sections that the finds of the criterion reach: findFirst and findNext, or
+// findLast and findPrevious. The IDs from the current section to the end of the store. Both
+// stop after more steps than any test book has sections, so that a store that never says it
+// is done fails the test's comparison instead of spinning it.
+QList<int> idsFound(RecordStore &store, const QString &criterion, bool forward = true);
+QList<int> idsToTheEnd(RecordStore &store);
+
 // Makes the project's sample book at the given path.
 QString buildSampleBook(const QString &outputPath);
 // A book too large to be read whole at opening: LargeBookSections sections of some 500 bytes,
@@ -61,11 +71,15 @@ QString buildSampleBook(const QString &outputPath);
 constexpr int LargeBookSections = 2400;
 QString buildLargeBook(const QString &outputPath);
 
-// Answers every message instead of the reader, and keeps what was shown.
+// Answers every message instead of the reader, and keeps what was shown. The newest recorder
+// living answers, whatever order recorders go in, so that no message of a test ever reaches a
+// real box.
 class MessageRecorder {
 public:
     explicit MessageRecorder(MessageAnswer answer = MessageAnswer::Ok);
     ~MessageRecorder();
+    MessageRecorder(const MessageRecorder &) = delete;
+    MessageRecorder &operator=(const MessageRecorder &) = delete;
     QStringList texts() const;
 
     std::vector<MessageRequest> shown;
@@ -73,11 +87,14 @@ public:
 };
 
 // Answers every common dialog (print, save, font, colour) instead of the reader, and keeps
-// what each was given. Until told otherwise it cancels.
+// what each was given. Until told otherwise it cancels. As with messages, the newest recorder
+// living answers.
 class DialogRecorder {
 public:
     DialogRecorder();
     ~DialogRecorder();
+    DialogRecorder(const DialogRecorder &) = delete;
+    DialogRecorder &operator=(const DialogRecorder &) = delete;
 
     // How the next dialogs are answered: leave the choices in the request's properties (and
     // for the print dialog set up its printer), and return true for OK.
@@ -89,20 +106,54 @@ public:
     std::vector<DialogRequest> shown; // as given, before the answer
 };
 
+// Stands for the print system for as long as it lives: by default there is a printer, and the
+// print dialog's printer stands for the ready queue "Office" while it writes the PDF that a
+// DialogRecorder chose, so that what would go to paper can be read. With `queue` empty it is
+// taken for what it is, a printer that writes a file.
+class Printers : public PrinterQueues {
+public:
+    Printers();
+    ~Printers() override;
+
+    bool anyPrinter() override { return present; }
+    QString queueOf(const QPrinter &printer) override;
+    PrinterStatus status(const QString &queueName) override;
+    std::optional<QString> jobRefusal() override { return refusal; }
+
+    bool present = true;
+    QString queue = QStringLiteral("Office");
+    PrinterStatus answer;           // what the queue's status is
+    std::optional<QString> refusal; // why the print system refuses each job handed to it
+    QStringList asked;              // the queues whose status was asked, in turn
+};
+
 // The text of a PDF file by pdftotext in reading order, pages ended by a form feed; nothing
 // when pdftotext is not installed.
 std::optional<QString> pdfText(const QString &path);
+// The title a PDF carries, by pdfinfo; nothing when pdfinfo is not installed.
+std::optional<QString> pdfTitle(const QString &path);
+
+// ctest reports a test program that ends with this code as skipped (SKIP_RETURN_CODE).
+constexpr int SkippedExitCode = 77;
+// Notes that a test cannot run because something it needs (a fixture, a tool, a font) is not
+// there. A test program that noted it ends with SkippedExitCode unless a test failed, so that a
+// run without its inputs is never reported as passed. QUILL_SKIP_MISSING notes it and skips.
+void noteMissing();
+// What a test program ends with, given the failures that QTest::qExec counted.
+int exitCode(int failures);
 
 // The whole program, started on a book in a temporary home, with its messages answered.
 class RunningProgram {
 public:
     enum class Book { Fixture, Sample };
     explicit RunningProgram(Book book = Book::Fixture);
-    // Starts the program again on the same book and settings, as after closing it.
-    void restart();
+    // Starts the program again on the same book and settings, as after closing it; or, given a
+    // book file, on that one, as `quillmere PATH` does.
+    void restart(const QString &bookFile = {});
 
     TemporaryHome home;
     MessageRecorder messages;
+    Printers printers;
     QString book;
     std::unique_ptr<frmMain> window;
 };
@@ -113,11 +164,18 @@ protected:
     frmMain *window() const { return running->window.get(); }
     MessageRecorder &messages() const { return running->messages; }
     int currentID() const { return window()->datMain.value(u"ID").toInt(); }
+    ProgramState &state() const { return window()->state; }
 
     std::unique_ptr<RunningProgram> running;
 };
 
 } // namespace quill::test
+
+#define QUILL_SKIP_MISSING(reason)                                                                          \
+    do {                                                                                                    \
+        quill::test::noteMissing();                                                                         \
+        QSKIP(reason);                                                                                      \
+    } while (false)
 
 // A test program of windows, run under the program's own application object.
 #define QUILL_TEST_MAIN(TestClass)                                                                          \
@@ -125,5 +183,5 @@ protected:
     {                                                                                                       \
         quill::Application application(argc, argv);                                                         \
         TestClass test;                                                                                     \
-        return QTest::qExec(&test, argc, argv);                                                             \
+        return quill::test::exitCode(QTest::qExec(&test, argc, argv));                                      \
     }
