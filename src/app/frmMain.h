@@ -118,6 +118,8 @@ private:
     void placeReadingParts();
     void cmdBarMouseMove(QMouseEvent *event);
     void cmdBarMouseUp(QMouseEvent *event);
+    void cmdBarKeyMove(int lines);
+    void keepNoteHeightInBounds();
     void hsbMainScroll(int value);
 
     // frmMainFindAndMove.cpp

@@ -2,6 +2,7 @@
 
 #include "DisplayLook.h"
 #include "DisplayOptions.h"
+#include "platform/CaptionFit.h"
 #include "platform/Controls.h"
 #include "platform/KeepInFront.h"
 
@@ -60,6 +61,7 @@ frmoptions::frmoptions(DisplaySettingsRecord &settings, std::function<void()> on
     // Even a window that keeps itself in front ends the dialog when it becomes active.
     whenAnotherWindowIsActivated(this, [this] { close(); }, KeptInFrontWindows::Count);
 
+    fitCaptions(this);
     CenterForm(this);
     SetControls();
     connect(cboParagraphsPerPage, &QComboBox::currentIndexChanged, this,

@@ -34,7 +34,7 @@ int stepOnShow(const frmFeast *wizard)
 {
     int shown = 0;
     for (int i = 0; i < FeastStepCount; ++i) {
-        if (wizard->famFeast[size_t(i)]->x() >= 0) {
+        if (wizard->famFeast[size_t(i)]->isVisible()) {
             if (shown)
                 return -1;
             shown = i + 1;
