@@ -10,6 +10,7 @@
 #include <QComboBox>
 #include <QGroupBox>
 #include <QKeyEvent>
+#include <QLabel>
 #include <QLineEdit>
 #include <QMouseEvent>
 #include <QPlainTextEdit>
@@ -31,6 +32,7 @@ constexpr double BottomFrameHeight = 1095;
 constexpr double PageTextTop = 150;
 constexpr double PageTextLeft = 50;
 constexpr double BarHeight = 195;
+constexpr int NoticeMargin = 4; // pixels around the text of the notes notice
 constexpr double SmallestNoteHeight = 500;
 constexpr double MoveFrameLeft = 3570;
 constexpr double ScrollBarTop = 735;
@@ -81,6 +83,14 @@ void frmMain::buildControls()
     txtNote = placedControl<QPlainTextEdit>(famReading, QStringLiteral("txtNote"), QStringLiteral("Note"), 0, 0, 0, 0);
     txtNote->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
     txtNote->setPlainText(boxText(QStringLiteral("Enter Your Note Here\r\n")));
+    lblNotesNotice = placedControl<QLabel>(famReading, QStringLiteral("lblNotesNotice"),
+                                           QStringLiteral("Notes not saved"), 0, 0, 0, 0);
+    lblNotesNotice->setWordWrap(true);
+    lblNotesNotice->setMargin(NoticeMargin);
+    lblNotesNotice->setAutoFillBackground(true);
+    lblNotesNotice->setForegroundRole(QPalette::ToolTipText);
+    lblNotesNotice->setBackgroundRole(QPalette::ToolTipBase);
+    lblNotesNotice->hide();
 
     famTextToLookFor = frame(client, "famTextToLookFor", QStringLiteral("Text to look for"));
     txtFind = placedControl<QLineEdit>(famTextToLookFor, QStringLiteral("txtFind"), QStringLiteral("Text to look for"),
@@ -211,7 +221,20 @@ void frmMain::MainFormResize()
         mainUnits.setHeight(readingUnits.height() - 1.5 * PageTextTop);
     txtNote->setVisible(display.ViewNote);
     cmdBar->setVisible(display.ViewNote);
+    // The notice that notes are not saved takes the foot of the page text, above the bar.
+    const double noticeHeight =
+        lblNotesNotice->isHidden() ? 0 : toUnits(lblNotesNotice->heightForWidth(toPixels(mainUnits.width())));
+    mainUnits.setHeight(mainUnits.height() - noticeHeight);
+    noticeUnits.setRect(mainUnits.left(), mainUnits.top() + mainUnits.height(), mainUnits.width(), noticeHeight);
     placeReadingParts();
+}
+
+void frmMain::showNotesNotice(const QString &notice)
+{
+    lblNotesNotice->setText(notice);
+    lblNotesNotice->setAccessibleDescription(notice);
+    lblNotesNotice->setVisible(!notice.isEmpty());
+    MainFormResize();
 }
 
 void frmMain::placeReadingParts()
@@ -219,6 +242,7 @@ void frmMain::placeReadingParts()
     placeReadingPart(txtMain, mainUnits);
     placeReadingPart(txtNote, noteUnits);
     placeReadingPart(cmdBar, barUnits);
+    placeReadingPart(lblNotesNotice, noticeUnits);
 }
 
 bool frmMain::eventFilter(QObject *watched, QEvent *event)
