@@ -250,8 +250,9 @@ void collectUndrawableEntries(QMenu *menu, QStringList &missing)
     }
 }
 
-// Every caption of every window on show, of its controls and of its menu bar's entries, in the
-// control's own font: any character that none of the installed fonts has.
+// Every caption of every window on show, of its controls (those of a wizard step not on show
+// too) and of its menu bar's entries, in the control's own font: any character that none of
+// the installed fonts has.
 QStringList undrawableOnShow()
 {
     QStringList missing;
@@ -259,8 +260,9 @@ QStringList undrawableOnShow()
         if (!top->isVisible() || qobject_cast<QMenu *>(top))
             continue;
         missing << undrawable(top->windowTitle(), top->font(), QStringLiteral("window ") + top->objectName());
+        // The controls of a step not on show come on show in their turn.
         for (QWidget *widget : top->findChildren<QWidget *>()) {
-            if (!widget->isVisible())
+            if (isPartOfAControl(widget))
                 continue;
             QStringList captions = {widget->toolTip()};
             if (const auto *button = qobject_cast<QAbstractButton *>(widget))
