@@ -173,12 +173,10 @@ void frmFeast::SetStep()
             frame->hide();
     }
     // The keys go on in the step now on show, at its first control.
-    if (!shown->isAncestorOf(focusWidget())) {
-        for (QWidget *next = shown->nextInFocusChain(); next != shown; next = next->nextInFocusChain()) {
-            if (shown->isAncestorOf(next) && (next->focusPolicy() & Qt::TabFocus) && next->isEnabled()) {
-                next->setFocus(Qt::TabFocusReason);
-                break;
-            }
+    for (QWidget *next = shown->nextInFocusChain(); next != shown; next = next->nextInFocusChain()) {
+        if (shown->isAncestorOf(next) && (next->focusPolicy() & Qt::TabFocus) && next->isEnabled()) {
+            next->setFocus(Qt::TabFocusReason);
+            break;
         }
     }
 }

@@ -254,9 +254,12 @@ void tst_feast::keysReachOnlyTheStepOnShow()
     QVERIFY(dialogs.shown.empty());
     QVERIFY(wizard->isVisible());
 
+    // Each step takes the keys at its first control.
+    const QStringList firstControls = {"cmbFeastname", "cmbNumber", "txtConcept"};
     for (int step = 2; step <= 4; ++step) {
         press(Qt::Key_N, Qt::AltModifier);
         QTRY_COMPARE(stepOnShow(wizard), step);
+        QCOMPARE(focused(), firstControls[step - 2]);
     }
     QCOMPARE(focused(), QStringLiteral("txtConcept"));
     QTest::keyClicks(QApplication::focusWidget(), "mercy");
