@@ -43,6 +43,9 @@ frmMain::frmMain(ProgramState loaded) : state(std::move(loaded))
     buildControls();
     buildMenus();
     notePane = new NotePaneBinding(txtNote, datMain);
+    // Said in the window, not in a message box, so that no key typed meanwhile is lost.
+    connect(notePane, &NotePaneBinding::notesNotSaved, this, &frmMain::showNotesNotice);
+    connect(notePane, &NotePaneBinding::notesSavedAgain, this, [this] { showNotesNotice(QString()); });
     connect(&datMain, &RecordStore::repositioned, this, &frmMain::datMainReposition);
 }
 

@@ -18,6 +18,7 @@ class QGroupBox;
 class QLineEdit;
 class QMenu;
 class QKeyEvent;
+class QLabel;
 class QMouseEvent;
 class QPlainTextEdit;
 class QPushButton;
@@ -75,6 +76,7 @@ public:
     QPlainTextEdit *txtMain;
     QPushButton *cmdBar;
     QPlainTextEdit *txtNote;
+    QLabel *lblNotesNotice; // above the note pane while notes cannot be saved in the book file
     QGroupBox *famTextToLookFor;
     QLineEdit *txtFind;
     std::array<QRadioButton *, 2> optFind;
@@ -118,6 +120,9 @@ private:
     void placeReadingParts();
     void cmdBarMouseMove(QMouseEvent *event);
     void cmdBarMouseUp(QMouseEvent *event);
+    void cmdBarKeyMove(int lines);
+    void showNotesNotice(const QString &notice);
+    void keepNoteHeightInBounds();
     void hsbMainScroll(int value);
 
     // frmMainFindAndMove.cpp
@@ -152,6 +157,7 @@ private:
     QRectF readingUnits;
     QRectF mainUnits;
     QRectF noteUnits;
+    QRectF noticeUnits;
     QRectF barUnits;
 };
 

@@ -10,6 +10,7 @@
 #include <QComboBox>
 #include <QGroupBox>
 #include <QKeyEvent>
+#include <QLabel>
 #include <QLineEdit>
 #include <QMouseEvent>
 #include <QPlainTextEdit>
@@ -31,7 +32,7 @@ constexpr double BottomFrameHeight = 1095;
 constexpr double PageTextTop = 150;
 constexpr double PageTextLeft = 50;
 constexpr double BarHeight = 195;
-constexpr double OffScreenLeft = -20000;
+constexpr int NoticeMargin = 4; // pixels around the text of the notes notice
 constexpr double SmallestNoteHeight = 500;
 constexpr double MoveFrameLeft = 3570;
 constexpr double ScrollBarTop = 735;
@@ -76,10 +77,20 @@ void frmMain::buildControls()
     txtMain = placedControl<QPlainTextEdit>(famReading, QStringLiteral("txtMain"), QStringLiteral("Page text"), 0, 0, 0, 0);
     txtMain->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
     cmdBar = placedButton(famReading, QStringLiteral("cmdBar"), QStringLiteral("Enter note here"), 0, 0, 0, BarHeight);
-    cmdBar->setFocusPolicy(Qt::NoFocus);
+    // The bar is moved from the keyboard too: Tab reaches it between the page and the note pane,
+    // and Up and Down move it a line. A click leaves the focus in the note pane, as a drag does.
+    cmdBar->setFocusPolicy(Qt::TabFocus);
     txtNote = placedControl<QPlainTextEdit>(famReading, QStringLiteral("txtNote"), QStringLiteral("Note"), 0, 0, 0, 0);
     txtNote->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
     txtNote->setPlainText(boxText(QStringLiteral("Enter Your Note Here\r\n")));
+    lblNotesNotice = placedControl<QLabel>(famReading, QStringLiteral("lblNotesNotice"),
+                                           QStringLiteral("Notes not saved"), 0, 0, 0, 0);
+    lblNotesNotice->setWordWrap(true);
+    lblNotesNotice->setMargin(NoticeMargin);
+    lblNotesNotice->setAutoFillBackground(true);
+    lblNotesNotice->setForegroundRole(QPalette::ToolTipText);
+    lblNotesNotice->setBackgroundRole(QPalette::ToolTipBase);
+    lblNotesNotice->hide();
 
     famTextToLookFor = frame(client, "famTextToLookFor", QStringLiteral("Text to look for"));
     txtFind = placedControl<QLineEdit>(famTextToLookFor, QStringLiteral("txtFind"), QStringLiteral("Text to look for"),
@@ -91,7 +102,8 @@ void frmMain::buildControls()
         optFind[i]->setText(findOptions[i]);
     }
     optFind[1]->setChecked(true);
-    const QString findCaptions[] = {QStringLiteral("&Next"), QStringLiteral("&Previous"), QStringLiteral("&First"),
+    // Alt+F is the File menu's; First takes Alt+I.
+    const QString findCaptions[] = {QStringLiteral("&Next"), QStringLiteral("&Previous"), QStringLiteral("F&irst"),
                                     QStringLiteral("&Last")};
     const double findLefts[] = {960, 120, 1800, 2640};
     for (int i = 0; i < 4; ++i) {
@@ -199,18 +211,30 @@ void frmMain::MainFormResize()
 
     const DisplaySettingsRecord &display = state.DisplaySettings;
     mainUnits.setRect(PageTextLeft, PageTextTop, readingUnits.width() - 100, 0);
-    if (display.ViewNote) {
-        mainUnits.setHeight(readingUnits.height() - 1.5 * PageTextTop - display.NoteHeight - BarHeight);
-        noteUnits.setRect(mainUnits.left(), mainUnits.top() + mainUnits.height() + BarHeight, mainUnits.width(),
-                          display.NoteHeight);
-        barUnits.setRect(mainUnits.left(), noteUnits.top() - BarHeight, mainUnits.width(), BarHeight);
-    } else {
+    mainUnits.setHeight(readingUnits.height() - 1.5 * PageTextTop - display.NoteHeight - BarHeight);
+    noteUnits.setRect(mainUnits.left(), mainUnits.top() + mainUnits.height() + BarHeight, mainUnits.width(),
+                      display.NoteHeight);
+    barUnits.setRect(mainUnits.left(), noteUnits.top() - BarHeight, mainUnits.width(), BarHeight);
+    // Without the note pane the page takes its place. The pane and its bar are hidden, so that
+    // no key reaches them unseen; the pane stays bound to the section's note all the same.
+    if (!display.ViewNote)
         mainUnits.setHeight(readingUnits.height() - 1.5 * PageTextTop);
-        noteUnits.setHeight(display.NoteHeight);
-        noteUnits.moveLeft(OffScreenLeft);
-        barUnits.moveLeft(OffScreenLeft);
-    }
+    txtNote->setVisible(display.ViewNote);
+    cmdBar->setVisible(display.ViewNote);
+    // The notice that notes are not saved takes the foot of the page text, above the bar.
+    const double noticeHeight =
+        lblNotesNotice->isHidden() ? 0 : toUnits(lblNotesNotice->heightForWidth(toPixels(mainUnits.width())));
+    mainUnits.setHeight(mainUnits.height() - noticeHeight);
+    noticeUnits.setRect(mainUnits.left(), mainUnits.top() + mainUnits.height(), mainUnits.width(), noticeHeight);
     placeReadingParts();
+}
+
+void frmMain::showNotesNotice(const QString &notice)
+{
+    lblNotesNotice->setText(notice);
+    lblNotesNotice->setAccessibleDescription(notice);
+    lblNotesNotice->setVisible(!notice.isEmpty());
+    MainFormResize();
 }
 
 void frmMain::placeReadingParts()
@@ -218,6 +242,7 @@ void frmMain::placeReadingParts()
     placeReadingPart(txtMain, mainUnits);
     placeReadingPart(txtNote, noteUnits);
     placeReadingPart(cmdBar, barUnits);
+    placeReadingPart(lblNotesNotice, noticeUnits);
 }
 
 bool frmMain::eventFilter(QObject *watched, QEvent *event)
@@ -249,6 +274,13 @@ bool frmMain::eventFilter(QObject *watched, QEvent *event)
         cmdBarMouseMove(static_cast<QMouseEvent *>(event));
     else if (watched == cmdBar && event->type() == QEvent::MouseButtonRelease)
         cmdBarMouseUp(static_cast<QMouseEvent *>(event));
+    else if (watched == cmdBar && event->type() == QEvent::KeyPress) {
+        const int key = static_cast<QKeyEvent *>(event)->key();
+        if (key == Qt::Key_Up || key == Qt::Key_Down) {
+            cmdBarKeyMove(key == Qt::Key_Up ? -1 : 1);
+            return true;
+        }
+    }
     return QMainWindow::eventFilter(watched, event);
 }
 
@@ -272,16 +304,33 @@ void frmMain::cmdBarMouseMove(QMouseEvent *event)
 void frmMain::cmdBarMouseUp(QMouseEvent *event)
 {
     if (event->button() == Qt::LeftButton) {
-        int16_t &noteHeight = state.DisplaySettings.NoteHeight;
-        const double largest = std::nearbyint(readingUnits.height() - SmallestNoteHeight);
-        if (noteHeight < SmallestNoteHeight)
-            noteHeight = int16_t(SmallestNoteHeight);
-        if (noteHeight > largest)
-            noteHeight = int16_t(largest);
+        keepNoteHeightInBounds();
         cmdBar->setCursor(Qt::ArrowCursor);
         resizeHandling();
     }
     txtNote->setFocus();
+}
+
+void frmMain::keepNoteHeightInBounds()
+{
+    int16_t &noteHeight = state.DisplaySettings.NoteHeight;
+    const double largest = std::nearbyint(readingUnits.height() - SmallestNoteHeight);
+    if (noteHeight < SmallestNoteHeight)
+        noteHeight = int16_t(SmallestNoteHeight);
+    if (noteHeight > largest)
+        noteHeight = int16_t(largest);
+}
+
+void frmMain::cmdBarKeyMove(int lines)
+{
+    // A step of one line of the note pane, up (-1) or down (1), kept within the same bounds as a
+    // drag that ends there.
+    const double line = toUnits(txtNote->fontMetrics().lineSpacing());
+    int16_t &noteHeight = state.DisplaySettings.NoteHeight;
+    noteHeight = int16_t(std::clamp<double>(std::nearbyint(noteHeight - lines * line),
+                                            std::numeric_limits<int16_t>::min(), std::numeric_limits<int16_t>::max()));
+    keepNoteHeightInBounds();
+    resizeHandling();
 }
 
 void frmMain::hsbMainScroll(int value)

@@ -5,6 +5,7 @@
 #include "output/PrintCommand.h"
 #include "output/SaveText.h"
 #include "platform/BusyPointer.h"
+#include "platform/CaptionFit.h"
 #include "platform/CommonDialog.h"
 #include "platform/Controls.h"
 #include "platform/MessageBox.h"
@@ -26,7 +27,6 @@ namespace {
 // Designed places, in layout units.
 constexpr double FrameLeft = 1000;
 constexpr double FrameTop = 105;
-constexpr double OffScreenLeft = -20000;
 constexpr double ButtonWidth = 1065;
 constexpr double ButtonHeight = 435;
 constexpr double PreviousLeft = 840;
@@ -71,8 +71,13 @@ frmFeast::frmFeast(const QString &databaseName, FeastState &state, CommonDialog 
     lblStep = stepLabel(this, QStringLiteral("lblStep"), QStringLiteral("Step"), 210);
     lblStepNumber = stepLabel(this, QStringLiteral("lblStepNumber"), QString(), 630);
     buildSteps();
+    // None of the wizard's buttons is pressed by Enter: Enter in a box does only what the box does
+    // with it, and never prints or saves what the reader did not ask for.
+    for (QPushButton *button : findChildren<QPushButton *>()) {
+        button->setAutoDefault(false);
+        button->setDefault(false);
+    }
 
-    CenterForm(this);
     datFeast.setDatabaseName(databaseName);
     datFeast.setRecordSource(QStringLiteral("tblMain"));
     datFeast.refresh();
@@ -85,6 +90,15 @@ frmFeast::frmFeast(const QString &databaseName, FeastState &state, CommonDialog 
     cmbNumber->setCurrentIndex(DefaultWritingCount - 1);
     cmbFeastname->setCurrentIndex(defaultFeastIndex(state.FeastDates, today()));
     goToStep(1);
+
+    fitCaptions(this);
+    // The steps take turns in one place, so each is as large as the largest.
+    QSize stepSize;
+    for (QGroupBox *frame : famFeast)
+        stepSize = stepSize.expandedTo(frame->size());
+    for (QGroupBox *frame : famFeast)
+        frame->resize(stepSize);
+    CenterForm(this);
 }
 
 void frmFeast::buildSteps()
@@ -96,7 +110,7 @@ void frmFeast::buildSteps()
         auto *frame = famFeast[size_t(i)] = new QGroupBox(captions[i], this);
         frame->setObjectName(controlName("famFeast", i));
         frame->setAccessibleName(captions[i]);
-        placeInUnits(frame, OffScreenLeft, FrameTop, 3270, 2115);
+        placeInUnits(frame, FrameLeft, FrameTop, 3270, 2115);
     }
 
     addPrompt(famFeast[0], 105,
@@ -124,7 +138,8 @@ void frmFeast::buildSteps()
     addPrompt(famFeast[4], 105,
               QStringLiteral("How would you like to output the Writings you chose? SAVE TO DISK is strongly "
                              "recommended as it gives you more control."));
-    const QString outputCaptions[] = {QStringLiteral("&Print"), QStringLiteral("&Save to Disk")};
+    // Alt+P is Previous on every step, so Print is Alt+R.
+    const QString outputCaptions[] = {QStringLiteral("P&rint"), QStringLiteral("&Save to Disk")};
     for (int i = 0; i < 2; ++i) {
         cmdOutput[size_t(i)] = placedButton(famFeast[4], controlName("cmdOutput", i), outputCaptions[i],
                                             i == 0 ? PreviousLeft : NextLeft, 1050, ButtonWidth, ButtonHeight);
@@ -137,7 +152,7 @@ void frmFeast::buildSteps()
                                           NextLeft, ButtonRowTop, ButtonWidth, ButtonHeight);
         connect(cmdNext[size_t(i)], &QPushButton::clicked, this, [this, i] { cmdNextClick(i); });
         cmdPrevious[size_t(i)] = placedButton(famFeast[size_t(i + 1)], controlName("cmdPrevious", i),
-                                              QStringLiteral("<< Previous"), PreviousLeft, ButtonRowTop, ButtonWidth,
+                                              QStringLiteral("<< &Previous"), PreviousLeft, ButtonRowTop, ButtonWidth,
                                               ButtonHeight);
         connect(cmdPrevious[size_t(i)], &QPushButton::clicked, this, [this, i] { cmdPreviousClick(i); });
     }
@@ -149,9 +164,21 @@ void frmFeast::buildSteps()
 void frmFeast::SetStep()
 {
     lblStepNumber->setText(QString::number(StepNumber) + QStringLiteral(" of 5"));
-    for (QGroupBox *frame : famFeast)
-        placeInUnits(frame, OffScreenLeft, FrameTop, 3270, 2115);
-    placeInUnits(famFeast[size_t(StepNumber - 1)], FrameLeft, FrameTop, 3270, 2115);
+    // The steps not on show are hidden, not only out of sight: their controls take no keys, no
+    // Tab stops at them and their shortcuts do not clash with those of the step on show.
+    QGroupBox *shown = famFeast[size_t(StepNumber - 1)];
+    shown->show();
+    for (QGroupBox *frame : famFeast) {
+        if (frame != shown)
+            frame->hide();
+    }
+    // The keys go on in the step now on show, at its first control.
+    for (QWidget *next = shown->nextInFocusChain(); next != shown; next = next->nextInFocusChain()) {
+        if (shown->isAncestorOf(next) && (next->focusPolicy() & Qt::TabFocus) && next->isEnabled()) {
+            next->setFocus(Qt::TabFocusReason);
+            break;
+        }
+    }
 }
 
 void frmFeast::goToStep(int step)

@@ -6,7 +6,6 @@
 #include "reader/PageText.h"
 
 #include <QDir>
-#include <QKeyEvent>
 #include <QPlainTextEdit>
 
 namespace quill {
@@ -35,12 +34,6 @@ NotePaneBinding::~NotePaneBinding()
 
 bool NotePaneBinding::eventFilter(QObject *watched, QEvent *event)
 {
-    // A book that cannot take notes at all is said as the reader starts to write one.
-    if (!told && watched == pane && event->type() == QEvent::KeyPress
-        && !static_cast<QKeyEvent *>(event)->text().isEmpty()) {
-        if (const auto reason = store.readOnlyReason())
-            tellOnce(*reason);
-    }
     const bool focusLeft = watched == pane && event->type() == QEvent::FocusOut;
     const bool mouseOver = watched == paneViewport && event->type() == QEvent::MouseMove;
     if ((focusLeft || mouseOver) && pane->document()->isEmpty())
@@ -59,8 +52,12 @@ void NotePaneBinding::commitPending()
         BusyPointer busy; // the file may be locked by another program for a moment
         problem = store.writeNote(text.isEmpty() ? std::nullopt : std::optional<QString>(crlfText(text)));
     }
-    if (problem)
-        tellOnce(*problem);
+    if (problem) {
+        sayNotSaved(*problem);
+    } else if (notSaving && store.unsavedNotes().empty() && !store.readOnlyReason()) {
+        notSaving = false;
+        emit notesSavedAgain();
+    }
 }
 
 void NotePaneBinding::leavingRow()
@@ -68,16 +65,14 @@ void NotePaneBinding::leavingRow()
     commitPending();
 }
 
-void NotePaneBinding::tellOnce(const QString &reason)
+void NotePaneBinding::sayNotSaved(const QString &reason)
 {
-    if (told)
-        return;
-    told = true;
-    showMessage(QStringLiteral("Your notes cannot be saved in the book file now, because %1.\r\n\r\n"
-                               "Quillmere keeps every note you write while it runs, and tries again to save "
-                               "them with each note. Any that it still cannot save when you close it are put "
-                               "in a text file in %2, and you will be told its name.")
-                    .arg(reason, QDir::toNativeSeparators(notesRecoveryFolder())));
+    notSaving = true;
+    emit notesNotSaved(QStringLiteral("Your notes cannot be saved in the book file now, because %1. "
+                                      "Quillmere keeps every note you write while it runs, and tries again to save "
+                                      "them with each note. Any that it still cannot save when you close it are put "
+                                      "in a text file in %2, and you will be told its name.")
+                           .arg(reason, QDir::toNativeSeparators(notesRecoveryFolder())));
 }
 
 bool NotePaneBinding::finishForShutDown()
@@ -113,6 +108,11 @@ bool NotePaneBinding::finishForShutDown()
 
 void NotePaneBinding::rowEntered()
 {
+    // A book that opens read-only is said from the start, before any note is written.
+    if (!notSaving) {
+        if (const auto reason = store.readOnlyReason())
+            sayNotSaved(*reason);
+    }
     const QVariant note = store.hasCurrentRow() ? store.value(u"note") : QVariant();
     filling = true;
     pane->setPlainText(boxText(note.toString()));

@@ -14,8 +14,9 @@ namespace quill {
 // single space, written like any change.
 //
 // A note the book file will not take is kept by the store and tried again with every later
-// note; the reader is told once, with the reason, and at the end of the run whatever still
-// waits is saved to a text file.
+// note. The window is told, with the reason, from the first failed write (or from opening, for a
+// book that opens read-only) until the notes are saved again, so that it can say so without
+// taking the reader's keys; at the end of the run whatever still waits is saved to a text file.
 class NotePaneBinding final : public QObject, public BoundControl {
     Q_OBJECT
 
@@ -33,18 +34,25 @@ public:
     // Writes a changed note now, as the store would when it moves on.
     void commitPending();
 
+signals:
+    // Notes cannot be saved in the book file now: why, and what becomes of them, in the reader's
+    // words.
+    void notesNotSaved(const QString &notice);
+    // The book file takes the notes again, the waiting ones included.
+    void notesSavedAgain();
+
 protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
-    void tellOnce(const QString &reason);
+    void sayNotSaved(const QString &reason);
 
     QPlainTextEdit *pane;
     QWidget *paneViewport;
     RecordStore &store;
     bool pending = false; // the pane's text differs from the current section's note
     bool filling = false; // the binding itself is putting a note into the pane
-    bool told = false;    // the reader knows that notes are being kept
+    bool notSaving = false; // the window says that notes are being kept
 };
 
 } // namespace quill

@@ -1,5 +1,6 @@
 #include "frmNoteSearch.h"
 
+#include "platform/CaptionFit.h"
 #include "platform/Controls.h"
 #include "platform/MessageBox.h"
 #include "search/SearchText.h"
@@ -39,6 +40,7 @@ frmNoteSearch::frmNoteSearch(RecordStore &store, QPlainTextEdit *notePane, QWidg
     txtNoteSearch = placedControl<QLineEdit>(this, QStringLiteral("txtNoteSearch"), QStringLiteral("Find what"), 1020,
                                              660, 2340, 315);
     lblNoteSearch->setBuddy(txtNoteSearch);
+    fitCaptions(this);
 }
 
 void frmNoteSearch::showEvent(QShowEvent *event)

@@ -2,6 +2,8 @@
 
 #include "platform/CommonDialog.h"
 
+#include <QFontDatabase>
+#include <QFontInfo>
 #include <QWidget>
 
 namespace quill {
@@ -13,6 +15,13 @@ QFont displayFont(QFont font, const DisplaySettingsRecord &display)
     font.setFamily(display.FontName);
     font.setItalic(display.FontItalic);
     return font;
+}
+
+QString shownFamily(const QFont &font)
+{
+    if (QFontDatabase::families().contains(font.family(), Qt::CaseInsensitive))
+        return font.family();
+    return QFontInfo(font).family();
 }
 
 void giveDisplayLook(QWidget *box, const DisplaySettingsRecord &display)

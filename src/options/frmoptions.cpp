@@ -2,6 +2,7 @@
 
 #include "DisplayLook.h"
 #include "DisplayOptions.h"
+#include "platform/CaptionFit.h"
 #include "platform/Controls.h"
 #include "platform/KeepInFront.h"
 
@@ -10,6 +11,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <algorithm>
 
 namespace quill {
 
@@ -60,6 +62,7 @@ frmoptions::frmoptions(DisplaySettingsRecord &settings, std::function<void()> on
     // Even a window that keeps itself in front ends the dialog when it becomes active.
     whenAnotherWindowIsActivated(this, [this] { close(); }, KeptInFrontWindows::Count);
 
+    fitCaptions(this);
     CenterForm(this);
     SetControls();
     connect(cboParagraphsPerPage, &QComboBox::currentIndexChanged, this,
@@ -80,15 +83,21 @@ void frmoptions::FormatSample()
 
 void frmoptions::cmdChangeFontClick()
 {
-    cdlFont.FontName = working.FontName;
+    // The dialog lists installed faces only, and would open on one of its own for a face that is
+    // not installed: it is given the face the page shows instead, and the reader's own stays
+    // unless another is picked.
+    const QString shown = shownFamily(txtSample->font());
+    cdlFont.FontName = shown;
     cdlFont.FontSize = working.FontSize;
     cdlFont.FontBold = working.FontBold;
     cdlFont.FontItalic = working.FontItalic;
     cdlFont.Flags = FontScreenFonts | FontPrinterFonts;
     // A cancelled dialog still holds what it was given, so taking its font changes nothing.
     cdlFont.ShowFont();
-    working.FontName = cdlFont.FontName;
-    working.FontSize = roundedFontSize(cdlFont.FontSize);
+    if (cdlFont.FontName != shown)
+        working.FontName = cdlFont.FontName;
+    // Only sizes that the next start reads back are kept.
+    working.FontSize = std::clamp<int16_t>(roundedFontSize(cdlFont.FontSize), SmallestFontSize, LargestFontSize);
     working.FontBold = cdlFont.FontBold;
     working.FontItalic = cdlFont.FontItalic;
     FormatSample();

@@ -2,6 +2,7 @@
 
 #include "CopyText.h"
 #include "options/DisplayLook.h"
+#include "platform/CaptionFit.h"
 #include "platform/Controls.h"
 #include "platform/MessageBox.h"
 
@@ -27,6 +28,7 @@ frmTempWindow::frmTempWindow(const DisplaySettingsRecord &display, const QString
     cmdTemp[1]->setDefault(true);
     // Esc closes the window as its Close button does.
     connect(this, &QDialog::rejected, this, &QWidget::close);
+    fitCaptions(this);
     ScreenSetup(display, pageText);
 }
 

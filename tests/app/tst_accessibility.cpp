@@ -14,9 +14,14 @@
 #include <QMenuBar>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QRadioButton>
 #include <QScrollBar>
+#include <QStyle>
+#include <QStyleOptionButton>
+#include <QStyleOptionComboBox>
 #include <QTest>
 #include <functional>
+#include <optional>
 
 using namespace quill;
 
@@ -108,6 +113,133 @@ QStringList undrawable(const QString &text, const QFont &font, const QString &wh
     return missing;
 }
 
+// The part of a widget that its window shows, in the widget's own coordinates: what lies
+// outside its parents is cut off.
+QRect partInSight(QWidget *widget)
+{
+    QRect sight = widget->rect();
+    QPoint offset;
+    for (QWidget *part = widget; !part->isWindow(); part = part->parentWidget()) {
+        offset += part->pos();
+        sight &= part->parentWidget()->rect().translated(-offset);
+    }
+    return sight;
+}
+
+// A control the reader cannot see: hidden, or placed wholly outside what its window shows.
+bool outOfSight(QWidget *widget)
+{
+    return !widget->isVisible() || partInSight(widget).isEmpty();
+}
+
+QString withoutShortcutMark(const QString &caption)
+{
+    return QString(caption).replace(QStringLiteral("&&"), QStringLiteral("\x01")).remove(u'&').replace(u'\x01', u'&');
+}
+
+// The room a control's text has, in sight, against the room it takes; the text in a message.
+// A label that wraps must hold its text at its width; any other caption must fit on its line.
+std::optional<QString> clippedText(QWidget *widget)
+{
+    const QRect sight = partInSight(widget);
+    const QFontMetrics metrics(widget->font());
+    QRect room;
+    QString text;
+    if (auto *label = qobject_cast<QLabel *>(widget)) {
+        text = withoutShortcutMark(label->text());
+        room = label->contentsRect().adjusted(label->margin(), label->margin(), -label->margin(), -label->margin());
+        room &= sight;
+        if (label->wordWrap()) {
+            const QRect needed = metrics.boundingRect(QRect(0, 0, room.width(), 100000),
+                                                      Qt::TextWordWrap | Qt::AlignLeft | Qt::AlignTop, text);
+            if (text.isEmpty() || (needed.width() <= room.width() && needed.height() <= room.height()))
+                return std::nullopt;
+            return QStringLiteral("\"%1\" needs %2 x %3 pixels, has %4 x %5")
+                .arg(text)
+                .arg(needed.width())
+                .arg(needed.height())
+                .arg(room.width())
+                .arg(room.height());
+        }
+    } else if (auto *button = qobject_cast<QPushButton *>(widget)) {
+        QStyleOptionButton option;
+        option.initFrom(button);
+        option.text = button->text();
+        text = withoutShortcutMark(button->text());
+        room = button->style()->subElementRect(QStyle::SE_PushButtonContents, &option, button) & sight;
+    } else if (auto *choice = qobject_cast<QAbstractButton *>(widget)) {
+        QStyleOptionButton option;
+        option.initFrom(choice);
+        option.text = choice->text();
+        text = withoutShortcutMark(choice->text());
+        const auto element = qobject_cast<QRadioButton *>(choice) ? QStyle::SE_RadioButtonContents
+                                                                   : QStyle::SE_CheckBoxContents;
+        room = choice->style()->subElementRect(element, &option, choice) & sight;
+    } else if (auto *combo = qobject_cast<QComboBox *>(widget)) {
+        QStyleOptionComboBox option;
+        option.initFrom(combo);
+        option.editable = combo->isEditable();
+        room = combo->style()->subControlRect(QStyle::CC_ComboBox, &option, QStyle::SC_ComboBoxEditField, combo)
+               & sight;
+        for (int i = 0; i < combo->count(); ++i) {
+            if (metrics.horizontalAdvance(combo->itemText(i)) > metrics.horizontalAdvance(text))
+                text = combo->itemText(i);
+        }
+    } else if (auto *frame = qobject_cast<QGroupBox *>(widget)) {
+        text = withoutShortcutMark(frame->title());
+        room = sight;
+    } else {
+        return std::nullopt;
+    }
+    const int needed = metrics.horizontalAdvance(text);
+    if (text.isEmpty() || needed <= room.width())
+        return std::nullopt;
+    return QStringLiteral("\"%1\" needs %2 pixels, has %3").arg(text).arg(needed).arg(room.width());
+}
+
+// Every control of every window on show, the controls of steps not on show included, as they
+// come on show in turn: those whose text does not fit.
+QStringList clippedOnShow()
+{
+    QStringList clipped;
+    for (QWidget *top : QApplication::topLevelWidgets()) {
+        if (!top->isVisible() || qobject_cast<QMenu *>(top))
+            continue;
+        for (QWidget *widget : top->findChildren<QWidget *>()) {
+            if (isPartOfAControl(widget) || qobject_cast<QMenuBar *>(widget))
+                continue;
+            if (const auto problem = clippedText(widget))
+                clipped << describe(widget) + QStringLiteral(": ") + *problem;
+        }
+    }
+    return clipped;
+}
+
+// Tab through every window on show, as the reader's keys do: the controls it reaches that the
+// reader cannot see.
+QStringList tabbedOutOfSight()
+{
+    QStringList reached;
+    for (QWidget *top : QApplication::topLevelWidgets()) {
+        if (!top->isVisible() || qobject_cast<QMenu *>(top))
+            continue;
+        const qsizetype stops = top->findChildren<QWidget *>().size() + 1;
+        if (!top->focusWidget())
+            QTest::keyClick(top, Qt::Key_Tab);
+        QWidget *start = top->focusWidget();
+        for (qsizetype i = 0; start && i < stops; ++i) {
+            QWidget *before = top->focusWidget();
+            QTest::keyClick(before, Qt::Key_Tab);
+            QWidget *now = top->focusWidget();
+            if (now && outOfSight(now) && !reached.contains(describe(now)))
+                reached << describe(now);
+            if (!now || now == before || now == start)
+                break;
+        }
+    }
+    return reached;
+}
+
 void collectUndrawableEntries(QMenu *menu, QStringList &missing)
 {
     for (QAction *action : menu->actions()) {
@@ -118,8 +250,9 @@ void collectUndrawableEntries(QMenu *menu, QStringList &missing)
     }
 }
 
-// Every caption of every window on show, of its controls and of its menu bar's entries, in the
-// control's own font: any character that none of the installed fonts has.
+// Every caption of every window on show, of its controls (those of a wizard step not on show
+// too) and of its menu bar's entries, in the control's own font: any character that none of
+// the installed fonts has.
 QStringList undrawableOnShow()
 {
     QStringList missing;
@@ -127,8 +260,9 @@ QStringList undrawableOnShow()
         if (!top->isVisible() || qobject_cast<QMenu *>(top))
             continue;
         missing << undrawable(top->windowTitle(), top->font(), QStringLiteral("window ") + top->objectName());
+        // The controls of a step not on show come on show in their turn.
         for (QWidget *widget : top->findChildren<QWidget *>()) {
-            if (!widget->isVisible())
+            if (isPartOfAControl(widget))
                 continue;
             QStringList captions = {widget->toolTip()};
             if (const auto *button = qobject_cast<QAbstractButton *>(widget))
@@ -185,6 +319,8 @@ private slots:
     void namesFollowTheTextOnShow();
     void pageTextAndNoteExposeTheirTextAndSelection();
     void tabGoesThroughTheControlsAsTheyStand();
+    void everyCaptionFitsItsControl();
+    void tabReachesNothingOutOfSight();
 
 private:
     // What faultsOnShow finds in the main window and in every window that its menus (File's
@@ -220,6 +356,24 @@ void tst_accessibility::everyCaptionIsInTheInstalledFonts()
     for (const QString &text : messages().texts())
         missing << undrawable(text, QApplication::font(), QStringLiteral("a message"));
     QVERIFY2(missing.isEmpty(), qPrintable(missing.join(u'\n')));
+}
+
+// ctest runs this with the fonts the program depends on only, as the fonts check above.
+void tst_accessibility::everyCaptionFitsItsControl()
+{
+    if (!QFontDatabase::families().contains(QStringLiteral("Liberation Sans")))
+        QUILL_SKIP_MISSING("the Liberation fonts (fonts-liberation) are not installed");
+    const QStringList clipped = faultsInEveryWindow(clippedOnShow);
+    // The message of a failed check is cut short; each control is named in full here.
+    for (const QString &fault : clipped)
+        qInfo().noquote() << fault;
+    QVERIFY2(clipped.isEmpty(), qPrintable(clipped.join(u'\n')));
+}
+
+void tst_accessibility::tabReachesNothingOutOfSight()
+{
+    const QStringList reached = faultsInEveryWindow(tabbedOutOfSight);
+    QVERIFY2(reached.isEmpty(), qPrintable(reached.join(u'\n')));
 }
 
 QStringList tst_accessibility::faultsInEveryWindow(const std::function<QStringList()> &faultsOnShow)
@@ -313,7 +467,7 @@ void tst_accessibility::pageTextAndNoteExposeTheirTextAndSelection()
 
 void tst_accessibility::tabGoesThroughTheControlsAsTheyStand()
 {
-    const QStringList expected = {"txtMain",  "txtNote",  "txtFind",     "optFind(0)", "cmdFind(1)", "cmdFind(0)",
+    const QStringList expected = {"txtMain",  "cmdBar", "txtNote",  "txtFind",     "optFind(0)", "cmdFind(1)", "cmdFind(0)",
                                   "cmdFind(2)", "cmdFind(3)", "first",     "previous",   "next",       "last",
                                   "hsbMain",  "cmdQuery(0)", "cmdQuery(1)", "cmbGoto",  "cmdGoTo",    "txtMain"};
     // Of the two find options, Tab stops at one; the arrow keys move between them.

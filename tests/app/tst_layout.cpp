@@ -4,7 +4,9 @@
 #include "app/frmMain.h"
 #include "platform/ScreenUnits.h"
 
+#include <QApplication>
 #include <QGroupBox>
+#include <QLineEdit>
 #include <QLabel>
 #include <QMouseEvent>
 #include <QPlainTextEdit>
@@ -37,6 +39,7 @@ private slots:
     void splitterDragMovesOnlyTheBarUntilReleased();
     void splitterReleaseKeepsTheLimits_data();
     void splitterReleaseKeepsTheLimits();
+    void barMovesByKeysWithinTheDragLimits();
     void aboutBox();
 
 private:
@@ -115,8 +118,19 @@ void tst_layout::noteWindowOffAndOnAgain()
     QVERIFY(!state().DisplaySettings.ViewNote);
     QVERIFY(!window()->mnuView[2]->isChecked());
     compareAbout(window()->txtMain->height(), toPixels(readingHeightUnits() - 225));
-    QVERIFY(window()->txtNote->x() + window()->txtNote->width() < 0);
-    QVERIFY(window()->cmdBar->x() + window()->cmdBar->width() < 0);
+    QVERIFY(!window()->txtNote->isVisible());
+    QVERIFY(!window()->cmdBar->isVisible());
+
+    // Out of sight is out of reach: Tab goes from the page to the find box, and what is typed
+    // there stays out of the note.
+    window()->activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(window()));
+    window()->txtMain->setFocus();
+    QTest::keyClick(window()->txtMain, Qt::Key_Tab);
+    QCOMPARE(QApplication::focusWidget(), window()->txtFind);
+    QTest::keyClicks(QApplication::focusWidget(), "zzz");
+    window()->datMain.moveNext();
+    QCOMPARE(test::noteInFile(running->book, 1), QStringLiteral("<null>"));
 
     // Still bound while out of sight.
     window()->datMain.findFirst("ID = 3");
@@ -127,6 +141,8 @@ void tst_layout::noteWindowOffAndOnAgain()
 
     window()->mnuView[2]->trigger();
     QVERIFY(window()->mnuView[2]->isChecked());
+    QVERIFY(window()->txtNote->isVisible());
+    QVERIFY(window()->cmdBar->isVisible());
     QVERIFY(window()->txtNote->x() > 0);
     compareAbout(window()->txtNote->height(), toPixels(900));
 }
@@ -179,6 +195,37 @@ void tst_layout::splitterReleaseKeepsTheLimits()
     window()->txtMain->setFocus();
     dragBar(-toPixels(300), Qt::RightButton);
     QCOMPARE(window()->focusWidget(), window()->txtNote);
+}
+
+// Tab reaches the bar between the page and the note; Up and Down move it a line of the note
+// pane, and no further than a drag may end.
+void tst_layout::barMovesByKeysWithinTheDragLimits()
+{
+    window()->activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(window()));
+    window()->txtMain->setFocus();
+    QTest::keyClick(window()->txtMain, Qt::Key_Tab);
+    QCOMPARE(QApplication::focusWidget(), window()->cmdBar);
+
+    const int line = window()->txtNote->fontMetrics().lineSpacing();
+    const int noteHeight = window()->txtNote->height();
+    const int barTop = window()->cmdBar->y();
+    QTest::keyClick(window()->cmdBar, Qt::Key_Up);
+    compareAbout(window()->txtNote->height(), noteHeight + line);
+    compareAbout(window()->cmdBar->y(), barTop - line);
+    QCOMPARE(QApplication::focusWidget(), window()->cmdBar);
+    QTest::keyClick(window()->cmdBar, Qt::Key_Down);
+    compareAbout(window()->txtNote->height(), noteHeight);
+
+    for (int i = 0; i < 200; ++i)
+        QTest::keyClick(window()->cmdBar, Qt::Key_Down);
+    QCOMPARE(state().DisplaySettings.NoteHeight, 500);
+    for (int i = 0; i < 400; ++i)
+        QTest::keyClick(window()->cmdBar, Qt::Key_Up);
+    QVERIFY(std::abs(state().DisplaySettings.NoteHeight - int(std::nearbyint(readingHeightUnits() - 500))) <= 1);
+    // The page keeps its 150 units at the top and the note pane holds the rest but the bar.
+    compareAbout(window()->txtMain->y(), toPixels(150));
+    QVERIFY(window()->txtMain->height() > 0);
 }
 
 void tst_layout::aboutBox()

@@ -12,6 +12,7 @@
 #include <QDir>
 #include <QFileInfo>
 #include <QLineEdit>
+#include <QLabel>
 #include <QListWidget>
 #include <QSet>
 #include <QPlainTextEdit>
@@ -180,8 +181,8 @@ void tst_startup::settingsShapeTheStart()
     window = start();
     QVERIFY(window);
     QVERIFY(!window->mnuView[2]->isChecked());
-    QVERIFY(window->txtNote->x() < 0);
-    QVERIFY(window->cmdBar->x() < 0);
+    QVERIFY(window->txtNote->isHidden());
+    QVERIFY(window->cmdBar->isHidden());
     QVERIFY(window->mnuPara[2]->isChecked());
     QCOMPARE(window->windowTitle(), QStringLiteral("Quillmere - Section: HOSEA  p.3"));
     QCOMPARE(window->txtMain->font().pointSize(), 16);
@@ -452,17 +453,18 @@ void tst_startup::noteTheFileRefusesIsKeptAndWrittenLater()
     sqlite3_open(book.toUtf8().constData(), &otherProgram);
     sqlite3_exec(otherProgram, "BEGIN EXCLUSIVE", nullptr, nullptr, nullptr);
 
+    QVERIFY(window->lblNotesNotice->isHidden());
     QTest::keyClicks(window->txtNote, "Precious");
     clickNavigator("next");
     QCOMPARE(window->datMain.value(u"ID").toInt(), 2); // the move is never held back
-    QCOMPARE(messages->shown.size(), size_t(1));
-    QVERIFY(messages->shown.front().text.startsWith(
+    QVERIFY(messages->shown.empty());                  // said in the window, not in a box
+    QVERIFY(!window->lblNotesNotice->isHidden());
+    QVERIFY(window->lblNotesNotice->text().startsWith(
         "Your notes cannot be saved in the book file now, because the book file is in use by another program."));
-    QCOMPARE(messages->shown.front().icon, MessageIcon::Information);
     QTest::keyClicks(window->txtNote, "Second");
     clickNavigator("previous");
     QCOMPARE(window->txtNote->toPlainText(), QStringLiteral("Precious")); // kept while it waits
-    QCOMPARE(messages->shown.size(), size_t(1));                           // told once only
+    QVERIFY(messages->shown.empty());
 
     // Once the other program lets go, the next note write takes the waiting ones along.
     sqlite3_exec(otherProgram, "ROLLBACK", nullptr, nullptr, nullptr);
@@ -471,6 +473,7 @@ void tst_startup::noteTheFileRefusesIsKeptAndWrittenLater()
     QTest::keyClicks(window->txtNote, " and more");
     clickNavigator("next");
     QVERIFY(window->datMain.unsavedNotes().empty());
+    QVERIFY(window->lblNotesNotice->isHidden()); // saved again: the notice goes
     QCOMPARE(test::noteInFile(book, 1), QStringLiteral("Precious and more"));
     QCOMPARE(test::noteInFile(book, 2), QStringLiteral("Second"));
 }
@@ -545,10 +548,11 @@ void tst_startup::readOnlyBookKeepsEveryNoteAndTheReadingView()
     if (!readOnly.ok())
         QSKIP("this file system cannot make the book read-only");
     window = start();
+    // The reader learns it from the start, in the window, without a box that takes the keys.
+    QVERIFY(!window->lblNotesNotice->isHidden());
+    QVERIFY(window->lblNotesNotice->text().contains("because the book file is read-only"));
     QTest::keyClicks(window->txtNote, "Not lost");
-    // The reader learns it as the first note is typed, not at every key.
-    QCOMPARE(messages->shown.size(), size_t(1));
-    QVERIFY(messages->shown.front().text.contains("because the book file is read-only"));
+    QVERIFY(messages->shown.empty());
 
     // A page composition steps through its sections and shows them all.
     QCOMPARE(window->txtMain->toPlainText().count("\n\n"), 6);
@@ -580,14 +584,14 @@ void tst_startup::readOnlyBookKeepsEveryNoteAndTheReadingView()
     QCOMPARE(window->datMain.recordCount(), 1050);
     QCOMPARE(window->datMain.value(u"ID").toInt(), 1);
     QCOMPARE(window->txtNote->toPlainText(), QStringLiteral("Not lost, nor this"));
-    QCOMPARE(messages->shown.size(), size_t(2)); // and the query's count
+    QCOMPARE(messages->shown.size(), size_t(1)); // the query's count
     QVERIFY(messages->shown.back().text.contains("17"));
 
     // At the end the notes go to a text file, and the reader is told where.
     clickNavigator("next");
     window->txtNote->insertPlainText(QStringLiteral("Ünïcode kept — Мир")); // as pasted
     window->close();
-    QCOMPARE(messages->shown.size(), size_t(3));
+    QCOMPARE(messages->shown.size(), size_t(2));
     const QString told = messages->shown.back().text;
     QVERIFY(told.startsWith("2 notes could not be saved in the book file, because the book file is read-only."));
     const QString folder = home->dataFolder() + "/kzrn";

@@ -34,7 +34,7 @@ int stepOnShow(const frmFeast *wizard)
 {
     int shown = 0;
     for (int i = 0; i < FeastStepCount; ++i) {
-        if (wizard->famFeast[size_t(i)]->x() >= 0) {
+        if (wizard->famFeast[size_t(i)]->isVisible()) {
             if (shown)
                 return -1;
             shown = i + 1;
@@ -62,6 +62,7 @@ private slots:
     void proposesTheComingFeast();
     void wizardOpensOnStepOne();
     void nextAndPreviousWalkTheSteps();
+    void keysReachOnlyTheStepOnShow();
     void communityNameIsSavedAtOnceAndAlone_data();
     void communityNameIsSavedAtOnceAndAlone();
     void themeIsRequired();
@@ -219,6 +220,77 @@ void tst_feast::nextAndPreviousWalkTheSteps()
     }
     QCOMPARE(wizard->lblStepNumber->text(), QStringLiteral("1 of 5"));
     QVERIFY(messages().shown.empty());
+}
+
+// The reader's keys, as a window manager delivers them to the active wizard: Tab stays among the
+// controls of the step on show, Enter in a box presses no button, and Alt+N and Alt+P press the
+// Next and Previous on show, once.
+void tst_feast::keysReachOnlyTheStepOnShow()
+{
+    test::DialogRecorder dialogs;
+    frmFeast *wizard = openWizard();
+    wizard->activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(wizard));
+    const auto focused = [] { return QApplication::focusWidget()->objectName(); };
+    const auto press = [](auto key, Qt::KeyboardModifiers modifiers = {}) {
+        QTest::keyClick(QApplication::focusWidget(), key, modifiers);
+    };
+
+    QCOMPARE(focused(), QStringLiteral("txtCommunityName"));
+    QStringList visited;
+    for (int i = 0; i < 3; ++i) {
+        press(Qt::Key_Tab);
+        visited << focused();
+    }
+    QCOMPARE(visited, QStringList({"cmdNext(0)", "txtCommunityName", "cmdNext(0)"}));
+    const QString feast = wizard->cmbFeastname->currentText();
+    press(Qt::Key_Down);
+    press(Qt::Key_Down);
+    QCOMPARE(wizard->cmbFeastname->currentText(), feast);
+    // Save to Disk and Cancel are step 5's: on step 1 their keys do nothing.
+    press(Qt::Key_S, Qt::AltModifier);
+    press(Qt::Key_C, Qt::AltModifier);
+    QTest::qWait(300); // a button's shortcut presses it a moment later
+    QVERIFY(dialogs.shown.empty());
+    QVERIFY(wizard->isVisible());
+
+    // Each step takes the keys at its first control.
+    const QStringList firstControls = {"cmbFeastname", "cmbNumber", "txtConcept"};
+    for (int step = 2; step <= 4; ++step) {
+        press(Qt::Key_N, Qt::AltModifier);
+        QTRY_COMPARE(stepOnShow(wizard), step);
+        QCOMPARE(focused(), firstControls[step - 2]);
+    }
+    QCOMPARE(focused(), QStringLiteral("txtConcept"));
+    QTest::keyClicks(QApplication::focusWidget(), "mercy");
+    press(Qt::Key_Return);
+    press(Qt::Key_Enter, Qt::KeypadModifier);
+    QCOMPARE(stepOnShow(wizard), 4);
+    QVERIFY(dialogs.shown.empty());
+    QVERIFY(!wizard->findChild<frmFeastSelect *>());
+    QVERIFY(messages().shown.empty());
+
+    press(Qt::Key_P, Qt::AltModifier);
+    QTRY_COMPARE(stepOnShow(wizard), 3);
+    // On step 3 Tab goes round its list and its two buttons.
+    visited.clear();
+    for (int i = 0; i < 3; ++i) {
+        press(Qt::Key_Tab);
+        visited << focused();
+    }
+    QCOMPARE(visited.join(u' ').count(u'('), 2);
+    QVERIFY(visited.contains("cmbNumber"));
+    press(Qt::Key_P, Qt::AltModifier);
+    QTRY_COMPARE(stepOnShow(wizard), 2);
+    QCOMPARE(focused(), QStringLiteral("cmbFeastname"));
+    press(Qt::Key_P, Qt::AltModifier);
+    QTRY_COMPARE(stepOnShow(wizard), 1);
+    // Step 1 has no Previous: Alt+P does nothing there.
+    press(Qt::Key_P, Qt::AltModifier);
+    QTest::qWait(300);
+    QCOMPARE(stepOnShow(wizard), 1);
+    for (QPushButton *button : wizard->findChildren<QPushButton *>())
+        QVERIFY2(!button->isDefault() && !button->autoDefault(), qPrintable(button->objectName()));
 }
 
 void tst_feast::communityNameIsSavedAtOnceAndAlone_data()

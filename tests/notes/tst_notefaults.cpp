@@ -6,7 +6,10 @@
 
 #include <QDir>
 #include <QFileInfo>
+#include <QApplication>
+#include <QLabel>
 #include <QPlainTextEdit>
+#include <QPushButton>
 #include <map>
 #include <sqlite3.h>
 
@@ -65,6 +68,7 @@ private slots:
     }
     void faultKeepsTheNoteAndSaysWhy_data();
     void faultKeepsTheNoteAndSaysWhy();
+    void readOnlyBookIsSaidFromOpeningAndLosesNoKey();
     void settingsFolderReadOnlyAtShutDownIsSaidOnce();
     void recoveryFilesNameTheBookAndNeverReplaceOneAnother();
     void backupThatCannotBeMadeIsSaidOnce_data();
@@ -82,9 +86,10 @@ void tst_notefaults::faultKeepsTheNoteAndSaysWhy_data()
     QTest::newRow("book replaced") << "the book file has been replaced by another file" << false;
 }
 
-// The fault comes while the program runs. The move goes on, the reader is told once and why,
-// the note stays on show; once the fault has passed, closing writes it, and where it cannot
-// pass, the note goes to the recovery file.
+// The fault comes while the program runs. The move goes on, the window says why above the note
+// pane, with no message box to take the keys, and the note stays on show; once the fault has
+// passed, the next note written closes the notice, and where it cannot pass, the note goes to
+// the recovery file at closing.
 void tst_notefaults::faultKeepsTheNoteAndSaysWhy()
 {
     QFETCH(QString, reason);
@@ -104,25 +109,71 @@ void tst_notefaults::faultKeepsTheNoteAndSaysWhy()
             test::buildFixtureBook(book);
     }
 
+    QLabel *notice = window()->lblNotesNotice;
+    QVERIFY(notice->isHidden());
     QTest::keyClicks(window()->txtNote, "Kept");
     window()->datMain.moveNext();
     QCOMPARE(currentID(), 2);
     window()->datMain.moveNext();
-    QCOMPARE(messages().shown.size(), size_t(1));
-    QVERIFY2(messages().shown.front().text.contains("because " + reason + "."), qPrintable(messages().texts().join("|")));
+    QVERIFY(messages().shown.empty());
+    QVERIFY(!notice->isHidden());
+    QVERIFY2(notice->text().contains("because " + reason + "."), qPrintable(notice->text()));
+    QVERIFY(notice->text().contains(QDir::toNativeSeparators(notesRecoveryFolder())));
+    // It stands between the page and the bar above the note pane.
+    QCOMPARE(notice->y(), window()->txtMain->y() + window()->txtMain->height());
+    QVERIFY(notice->y() + notice->height() <= window()->cmdBar->y());
     window()->datMain.moveFirst();
     QCOMPARE(window()->txtNote->toPlainText(), QStringLiteral("Kept"));
 
     diskFull = false;
     readOnly.reset();
+    QTest::keyClick(window()->txtNote, Qt::Key_End, Qt::ControlModifier);
+    QTest::keyClicks(window()->txtNote, " again");
+    window()->datMain.moveNext();
+    QCOMPARE(notice->isHidden(), passes);
     QVERIFY(window()->close());
     if (passes) {
-        QCOMPARE(messages().shown.size(), size_t(1));
-        QCOMPARE(test::noteInFile(book, 1), QStringLiteral("Kept"));
+        QVERIFY(messages().shown.empty());
+        QCOMPARE(test::noteInFile(book, 1), QStringLiteral("Kept again"));
     } else {
-        QCOMPARE(messages().shown.size(), size_t(2));
+        QCOMPARE(messages().shown.size(), size_t(1));
         QVERIFY(messages().shown.back().text.contains("saved to the text file"));
     }
+}
+
+// A book that opens read-only is said from the start, in the window; the reader types on
+// without a box in the way, and every key is in the pane.
+void tst_notefaults::readOnlyBookIsSaidFromOpeningAndLosesNoKey()
+{
+    test::ReadOnlyFile readOnly(running->book);
+    if (!readOnly.ok())
+        QSKIP("this file system cannot make a file read-only");
+    running->restart();
+    QLabel *notice = window()->lblNotesNotice;
+    QVERIFY(!notice->isHidden());
+    QVERIFY2(notice->text().startsWith("Your notes cannot be saved in the book file now, because the book file is "
+                                       "read-only."),
+             qPrintable(notice->text()));
+
+    window()->activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(window()));
+    QVERIFY(notice->isVisible());
+    window()->txtNote->setFocus();
+    window()->txtNote->selectAll();
+    const QString sentence = QStringLiteral("Hosea first note kept in memory 4711");
+    for (const QChar typed : sentence)
+        QTest::keyClick(QApplication::focusWidget(), typed.toLatin1());
+    QCOMPARE(window()->txtNote->toPlainText(), sentence);
+    QVERIFY(messages().shown.empty());
+    window()->datMain.moveNext();
+    window()->datMain.movePrevious();
+    QCOMPARE(window()->txtNote->toPlainText(), sentence);
+    QVERIFY(!notice->isHidden());
+
+    // At the end the note goes to the recovery file, and the reader is told where, as before.
+    QVERIFY(window()->close());
+    QCOMPARE(messages().shown.size(), size_t(1));
+    QVERIFY(messages().shown.back().text.contains("saved to the text file"));
 }
 
 void tst_notefaults::settingsFolderReadOnlyAtShutDownIsSaidOnce()

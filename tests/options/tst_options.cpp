@@ -8,6 +8,8 @@
 #include <QApplication>
 #include <QComboBox>
 #include <QFile>
+#include <QFontDatabase>
+#include <QFontInfo>
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QPushButton>
@@ -55,6 +57,8 @@ private slots:
     void anotherWindowBecomingActiveClosesIt();
     void fontSizeIsRoundedHalfToEven_data();
     void fontSizeIsRoundedHalfToEven();
+    void fontDialogKeepsTheFaceAndTheSizesThatLoad_data();
+    void fontDialogKeepsTheFaceAndTheSizesThatLoad();
     void cancelledFontAndColourDialogsChangeNothing();
     void coloursComeBackAfterARestart();
 
@@ -192,7 +196,8 @@ void tst_options::okCommitsTheWorkingCopy()
     const DialogRequest &fontAsked = dialogs.shown.at(0);
     QCOMPARE(fontAsked.kind, DialogKind::Font);
     QCOMPARE(fontAsked.properties.Flags, 3);
-    QCOMPARE(fontAsked.properties.FontName, QStringLiteral("Times New Roman"));
+    // The stored face is not installed; the dialog opens on the one the page shows.
+    QCOMPARE(fontAsked.properties.FontName, QFontInfo(window()->txtMain->font()).family());
     QCOMPARE(fontAsked.properties.FontSize, 12.0);
     QCOMPARE(options->txtSample->font().family(), QStringLiteral("Liberation Sans"));
     QVERIFY(options->txtSample->font().bold());
@@ -301,6 +306,56 @@ void tst_options::fontSizeIsRoundedHalfToEven()
     QCOMPARE(options->txtSample->font().pointSize(), stored);
     QTest::mouseClick(options->cmdOptions[0], Qt::LeftButton);
     QCOMPARE(int(state().DisplaySettings.FontSize), stored);
+}
+
+void tst_options::fontDialogKeepsTheFaceAndTheSizesThatLoad_data()
+{
+    QTest::addColumn<QString>("picked"); // empty: the face the dialog opened on
+    QTest::addColumn<double>("size");
+    QTest::addColumn<QString>("storedName");
+    QTest::addColumn<int>("storedSize");
+    QTest::newRow("only the size changed") << "" << 20.0 << "Times New Roman" << 20;
+    QTest::newRow("another face") << "Liberation Mono" << 12.0 << "Liberation Mono" << 12;
+    QTest::newRow("too large to load") << "" << 96.0 << "Times New Roman" << 72;
+    QTest::newRow("too small to load") << "" << 4.0 << "Times New Roman" << 6;
+}
+
+// The stored "Times New Roman" is not installed here. The reader opens Options and its Font
+// button from the keyboard; the face survives a dialog that only changed the size, and a size
+// is kept only where the next start reads it back.
+void tst_options::fontDialogKeepsTheFaceAndTheSizesThatLoad()
+{
+    QFETCH(QString, picked);
+    QFETCH(double, size);
+    QFETCH(QString, storedName);
+    QFETCH(int, storedSize);
+    if (QFontDatabase::families().contains(QStringLiteral("Times New Roman")))
+        QSKIP("Times New Roman is installed here");
+    QCOMPARE(state().DisplaySettings.FontName, QStringLiteral("Times New Roman"));
+    test::DialogRecorder dialogs;
+    QString offered;
+    dialogs.answer = [&](DialogRequest &request) {
+        offered = request.properties.FontName;
+        if (!picked.isEmpty())
+            request.properties.FontName = picked;
+        request.properties.FontSize = size;
+        return true;
+    };
+    window()->activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(window()));
+    QTest::keyClick(window(), Qt::Key_O, Qt::ControlModifier);
+    auto *options = window()->findChild<frmoptions *>();
+    QVERIFY(options);
+    QApplication::setActiveWindow(options); // as a window manager would
+    QTest::keyClick(options, Qt::Key_F, Qt::AltModifier);
+    QTRY_COMPARE(dialogs.shown.size(), size_t(1));
+    QCOMPARE(offered, QFontInfo(window()->txtMain->font()).family());
+    QCOMPARE(options->txtSample->font().pointSize(), storedSize);
+    QTest::keyClick(options, Qt::Key_Return);
+    QTRY_VERIFY(!window()->findChild<frmoptions *>());
+    QCOMPARE(state().DisplaySettings.FontName, storedName);
+    QCOMPARE(int(state().DisplaySettings.FontSize), storedSize);
+    QCOMPARE(window()->txtMain->font().family(), storedName);
 }
 
 void tst_options::cancelledFontAndColourDialogsChangeNothing()

@@ -3,7 +3,9 @@
 #include "app/frmMain.h"
 #include "search/SearchText.h"
 
+#include <QApplication>
 #include <QLineEdit>
+#include <QMenu>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QRadioButton>
@@ -30,6 +32,7 @@ private slots:
     void malformedTextIsExplained();
     void enterPressesNextAndLeavesTheCaretInFront();
     void queryModeFindsOnlyAmongResults();
+    void altFOpensTheFileMenuEveryTime();
 
 private:
     void find(const QString &text, int button, bool wholeWord = false);
@@ -206,6 +209,32 @@ void tst_findbar::queryModeFindsOnlyAmongResults()
     find("LORD", 3);
     QVERIFY(currentID() > first);
     QVERIFY(window()->datMain.value(u"body").toString().contains("mercy", Qt::CaseInsensitive));
+}
+
+// Alt+F is the File menu's, from wherever the reader is, as often as it is pressed: the README
+// teaches Alt+F, N. First is reached by its own Alt+I, and by Tab.
+void tst_findbar::altFOpensTheFileMenuEveryTime()
+{
+    window()->activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(window()));
+    QMenu *file = window()->mnuMain[0];
+    for (QWidget *from : {static_cast<QWidget *>(window()->txtFind), static_cast<QWidget *>(window()->txtMain),
+                          static_cast<QWidget *>(window()->txtFind)}) {
+        from->setFocus();
+        QTest::keyClick(from, Qt::Key_F, Qt::AltModifier);
+        QTRY_VERIFY(file->isVisible());
+        QTest::keyClick(file, Qt::Key_Escape);
+        QTRY_VERIFY(!file->isVisible());
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Escape); // leaves the menu bar
+    }
+
+    find("Hosea", 2);
+    const int firstHosea = currentID();
+    window()->datMain.moveLast();
+    QVERIFY(currentID() != firstHosea);
+    window()->txtFind->setFocus();
+    QTest::keyClick(window()->txtFind, Qt::Key_I, Qt::AltModifier);
+    QTRY_COMPARE(currentID(), firstHosea); // a button's shortcut presses it a moment later
 }
 
 QUILL_TEST_MAIN(tst_findbar)
