@@ -2,6 +2,8 @@
 
 #include "BookBuilder.h"
 #include "BookFile.h"
+#include "platform/FileExists.h"
+#include "platform/WriteTarget.h"
 
 #include <QFile>
 #include <QFileInfo>
@@ -200,11 +202,7 @@ std::optional<QString> keepOriginal(const QString &bookPath, QString &keptPath)
 
 bool isOldAccessFile(const QString &path)
 {
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly))
-        return false;
-    const QByteArray head = file.read(19).mid(4);
-    return head == "Standard Jet DB" || head == "Standard ACE DB";
+    return isAccessDatabaseHead(fileHead(path, 19));
 }
 
 QString keptOriginalPath(const QString &bookPath)
