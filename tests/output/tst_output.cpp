@@ -701,9 +701,11 @@ void tst_output::withoutAPrinterAPdfIsOffered_data()
     QTest::addColumn<MessageAnswer>("answer");
     QTest::addColumn<bool>("saveDialogOk");
     QTest::addColumn<bool>("saved");
-    QTest::newRow("the reader declines") << MessageAnswer::No << true << false;
-    QTest::newRow("the save dialog is cancelled") << MessageAnswer::Yes << false << false;
-    QTest::newRow("saved as proposed") << MessageAnswer::Yes << true << true;
+    QTest::addColumn<bool>("overBook"); // the reader names the book file in the save dialog
+    QTest::newRow("the reader declines") << MessageAnswer::No << true << false << false;
+    QTest::newRow("the save dialog is cancelled") << MessageAnswer::Yes << false << false << false;
+    QTest::newRow("saved as proposed") << MessageAnswer::Yes << true << true << false;
+    QTest::newRow("the book chosen instead") << MessageAnswer::Yes << true << false << true;
 }
 
 void tst_output::withoutAPrinterAPdfIsOffered()
@@ -711,18 +713,29 @@ void tst_output::withoutAPrinterAPdfIsOffered()
     QFETCH(MessageAnswer, answer);
     QFETCH(bool, saveDialogOk);
     QFETCH(bool, saved);
+    QFETCH(bool, overBook);
     start(test::RunningProgram::Book::Fixture);
     running->printers.present = false;
     messages().answer = answer;
     test::DialogRecorder dialogs;
-    dialogs.answer = [saveDialogOk](DialogRequest &) { return saveDialogOk; }; // the file proposed, as it is
+    const QString proposed = folder() + QStringLiteral("/Quillmere p.3.pdf");
+    const QString book = running->book;
+    const QByteArray bookBefore = fileBytes(book);
+    dialogs.answer = [saveDialogOk, overBook, book](DialogRequest &request) {
+        if (overBook)
+            request.properties.FileName = book;
+        return saveDialogOk; // otherwise the file proposed, as it is
+    };
     window()->findChild<QAction *>(QStringLiteral("mnuFile(0)"))->trigger();
 
-    const QString proposed = folder() + QStringLiteral("/Quillmere p.3.pdf");
     QStringList told{QStringLiteral("No printer can be found. Save your page as a PDF file instead?")};
     if (saved)
         told << QStringLiteral("Saved as the PDF file ") + proposed;
+    if (overBook)
+        told << QStringLiteral("Nothing was saved: %1 is a book file, and Quillmere never writes over a book. "
+                               "Choose another file.").arg(book);
     QCOMPARE(messages().texts(), told);
+    QCOMPARE(fileBytes(book), bookBefore);
     QCOMPARE(messages().shown[0].icon, MessageIcon::Question);
     QCOMPARE(messages().shown[0].buttons, MessageButtons::YesNo);
     QCOMPARE(dialogs.shown.size(), size_t(answer == MessageAnswer::Yes ? 1 : 0));
