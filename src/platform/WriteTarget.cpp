@@ -18,6 +18,14 @@ bool isSqliteHead(const QByteArray &head)
     return head.startsWith(QByteArray(SqliteHead, sizeof SqliteHead));
 }
 
+// A rollback journal or a write-ahead log: changes of a book that may not be in it yet, which
+// the book needs after a crash.
+bool isSqliteJournalHead(const QByteArray &head)
+{
+    return head.startsWith(QByteArray("\xD9\xD5\x05\xF9\x20\xA1\x63\xD7", 8))
+           || head.startsWith(QByteArray("\x37\x7F\x06\x82", 4)) || head.startsWith(QByteArray("\x37\x7F\x06\x83", 4));
+}
+
 std::optional<struct stat> statusOf(const QString &path)
 {
     struct stat status {};
@@ -59,6 +67,9 @@ std::optional<QString> refusedWriteTarget(const QString &path, const QString &op
                + chooseAnother;
     if (isSqliteHead(head) || isAccessDatabaseHead(head))
         return QStringLiteral("%1 is a book file, and Quillmere never writes over a book.").arg(shown) + chooseAnother;
+    if (isSqliteJournalHead(head))
+        return QStringLiteral("%1 is the journal of a book file, and Quillmere never writes over a book.").arg(shown)
+               + chooseAnother;
     return std::nullopt;
 }
 

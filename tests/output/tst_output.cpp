@@ -221,6 +221,8 @@ void tst_output::writingNeverReplacesABookOrWhatIsNoFile_data()
     QTest::newRow("an Access book") << "jet" << "is a book file";
     QTest::newRow("an Access 2007 book") << "ace" << "is a book file";
     QTest::newRow("a link to another book") << "link to book" << "is a book file";
+    QTest::newRow("a book's journal") << "journal" << "is the journal of a book file";
+    QTest::newRow("a book's write-ahead log") << "wal" << "is the journal of a book file";
     QTest::newRow("a folder") << "folder" << "is a folder";
     QTest::newRow("a FIFO") << "fifo" << "is not an ordinary file";
     QTest::newRow("a device") << "/dev/null" << "is not an ordinary file";
@@ -259,6 +261,10 @@ void tst_output::writingNeverReplacesABookOrWhatIsNoFile()
         writeBytes(path, QByteArray("\0\1\0\0Standard Jet DB\0", 20) + QByteArray(200, '\0'));
     else if (target == "ace")
         writeBytes(path, QByteArray("\0\1\0\0Standard ACE DB\0", 20) + QByteArray(200, '\0'));
+    else if (target == "journal")
+        writeBytes(path, QByteArray("\xD9\xD5\x05\xF9\x20\xA1\x63\xD7", 8) + QByteArray(512, '\0'));
+    else if (target == "wal")
+        writeBytes(path, QByteArray("\x37\x7F\x06\x82\0\x2D\xE2\x18", 8) + QByteArray(512, '\0'));
     else if (target == "folder")
         QVERIFY(QDir().mkpath(path));
     else if (target == "fifo")
