@@ -140,7 +140,8 @@ void frmMain::mnuFileClick(int index)
 void frmMain::ExportText()
 {
     saveTextFile(cdlPrint, QStringLiteral("Save current page as text"),
-                 exportedPageText(windowTitle(), txtMain->toPlainText(), txtNote->toPlainText()));
+                 exportedPageText(windowTitle(), txtMain->toPlainText(), txtNote->toPlainText()),
+                 datMain.databaseName());
 }
 
 void frmMain::mnuEditClick()
@@ -155,7 +156,8 @@ void frmMain::exportAllNotes()
     notePane->commitPending();
     try {
         saveTextFile(cdlPrint, QStringLiteral("Save all notes as text"),
-                     notesExportText(*BookFile::open(datMain.databaseName())));
+                     notesExportText(*BookFile::open(datMain.databaseName())), datMain.databaseName(),
+                     TextEncoding::Utf8WithBom);
     } catch (const StoreError &error) {
         // The book file is no longer where it was opened.
         showMessage(error.message());

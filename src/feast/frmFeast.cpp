@@ -273,7 +273,8 @@ void frmFeast::printWritings()
 
 void frmFeast::savetofile()
 {
-    const auto saved = saveTextFile(cdlPrint, QStringLiteral("Save Feast Writings"), feastFileText(state.FeastWritings));
+    const auto saved = saveTextFile(cdlPrint, QStringLiteral("Save Feast Writings"), feastFileText(state.FeastWritings),
+                                    datFeast.databaseName());
     if (saved)
         showMessage(QStringLiteral("Done. Now exit this program and go to your copy of Microsoft Word, or Lotus Word "
                                    "Pro, or WordPerfect etc. and load the file: \r\n\r\n")

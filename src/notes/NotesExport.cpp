@@ -2,13 +2,20 @@
 
 #include "output/TextFile.h"
 #include "platform/FileExists.h"
-#include "reader/PageText.h"
+#include "platform/WriteTarget.h"
 #include "store/BookLocation.h"
 #include "store/StoreError.h"
 
+#include <QStringView>
 #include <algorithm>
 
 namespace quill {
+
+QString characterCount(const QString &crlfText)
+{
+    const qsizetype count = QStringView(crlfText).toUcs4().size();
+    return count == 1 ? QStringLiteral("1 character") : QStringLiteral("%1 characters").arg(count);
+}
 
 ExportedNotes exportedNotes(const BookFile &book)
 {
@@ -17,9 +24,10 @@ ExportedNotes exportedNotes(const BookFile &book)
     for (int row = 0; row < rows; ++row) {
         // Only the note is read for every section: most have none.
         const QVariant note = book.value(row, Field::Note);
-        // A single character is what an emptied note leaves behind, not a note.
-        if (note.isNull() || note.toString().size() <= 1)
+        // The single space is what an emptied note leaves behind, not a note.
+        if (note.isNull() || note.toString().isEmpty() || note.toString() == QLatin1String(" "))
             continue;
+        const QString text = withCrLf(note.toString());
         QStringList heading;
         const QString roman = book.value(row, Field::Roman).toString();
         if (!roman.isEmpty())
@@ -27,7 +35,8 @@ ExportedNotes exportedNotes(const BookFile &book)
         const QVariant page = book.value(row, Field::Page);
         if (!page.isNull())
             heading << QStringLiteral("p.") + QString::number(page.toInt());
-        notes.text += heading.join(QStringLiteral("  ")) + u'\n' + boxText(note.toString()) + QStringLiteral("\n\n");
+        heading << u'(' + characterCount(text) + u')';
+        notes.text += heading.join(QStringLiteral("  ")) + QStringLiteral("\r\n") + text + QStringLiteral("\r\n\r\n");
         ++notes.count;
     }
     return notes;
@@ -49,9 +58,13 @@ NotesExportReport exportNotes(const QString &outputPath, const QString &bookFile
     }
     if (!FileExists(book))
         return {false, bookNotFoundMessage(bookFile)};
+    if (const auto refusal = refusedWriteTarget(outputPath, book))
+        return {false, QStringLiteral("The notes were not written: %1\r\n"
+                                      "The file to write comes first: quillmere --export-notes FILE [BOOK]")
+                           .arg(*refusal)};
     try {
         const ExportedNotes notes = exportedNotes(*BookFile::open(book));
-        if (const auto problem = writeTextFile(outputPath, notes.text))
+        if (const auto problem = writeTextFile(outputPath, notes.text, TextEncoding::Utf8WithBom, book))
             return {false, QStringLiteral("The notes could not be written to %1: %2").arg(outputPath, *problem)};
         if (notes.count == 0)
             return {true, QStringLiteral("0 notes: the book has none")};

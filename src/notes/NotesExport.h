@@ -13,8 +13,14 @@ struct ExportedNotes {
     int count = 0;
 };
 
-// Every section's note of more than one character, in book order, each under a heading of the
-// section's division label and page ("1:2  p.3") and followed by an empty line.
+// "27 characters", "1 character": how long a text is as a file holds it (characters of
+// Unicode, a line break as CR LF), so that a reader of the file can tell where a note ends even
+// when it holds a line like a heading.
+QString characterCount(const QString &crlfText);
+
+// Every section's note that is not empty, in book order, each under a heading of the section's
+// division label, page and length ("1:2  p.3  (27 characters)") and followed by an empty line;
+// CR LF line breaks. A note of one space, what an emptied note leaves, is none.
 ExportedNotes exportedNotes(const BookFile &book);
 QString notesExportText(const BookFile &book);
 
@@ -26,7 +32,8 @@ struct NotesExportReport {
 };
 
 // The notes of the given book file, or of the book the search finds when none is given,
-// written to the output file as 8-bit text, replacing what it held. Needs no window.
+// written to the output file as UTF-8 text, replacing what it held; never over a book file, a
+// folder, a FIFO or a device (refusedWriteTarget). Needs no window.
 NotesExportReport exportNotes(const QString &outputPath, const QString &bookFile = {});
 
 } // namespace quill

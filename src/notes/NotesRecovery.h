@@ -18,12 +18,13 @@ struct RecoveryFile {
     std::optional<QString> problem; // why it could not be written, in the reader's words
 };
 
-// The notes as plain UTF-8 text with CR LF line ends, each headed by its section's ID,
-// division label and page.
+// The notes with CR LF line ends, each headed by its section's ID, division label, page and
+// length ("Section ID 5, HOSEA, page 3, 27 characters:").
 QString recoveryText(const QString &bookPath, const std::vector<UnsavedNote> &notes, const QDateTime &when);
 
-// Writes the notes to a new file in the folder, never over an earlier one, and whole or not at
-// all.
+// Writes the notes as UTF-8 with a byte order mark to a new file in the folder, whole or not at
+// all. The file is created exclusively, so it never replaces one that is there, whatever another
+// program does meanwhile; the path is the file that holds the notes.
 RecoveryFile saveUnsavedNotes(const QString &bookPath, const std::vector<UnsavedNote> &notes, const QString &folder,
                               const QDateTime &when = QDateTime::currentDateTime());
 

@@ -7,6 +7,7 @@
 #include "platform/DialogProperties.h"
 #include "platform/MessageBox.h"
 #include "platform/PrinterQueues.h"
+#include "platform/WriteTarget.h"
 
 #include <QFile>
 #include <QPrinter>
@@ -100,7 +101,13 @@ void savePdfInstead(CommonDialog &cdlPrint, const QString &title, const QStringL
     }
     cdlPrint.FileName = keptFileName;
     cdlPrint.CancelError = false;
-    if (path.isEmpty() || !overwriteConfirmed(path))
+    if (path.isEmpty())
+        return;
+    if (const auto refusal = refusedWriteTarget(path)) {
+        showMessage(QStringLiteral("Nothing was saved: ") + *refusal, MessageIcon::Exclamation);
+        return;
+    }
+    if (!overwriteConfirmed(path))
         return;
 
     QPrinter pdf(QPrinter::HighResolution);

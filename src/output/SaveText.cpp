@@ -4,6 +4,7 @@
 #include "platform/CommonDialog.h"
 #include "platform/FileExists.h"
 #include "platform/MessageBox.h"
+#include "platform/WriteTarget.h"
 
 namespace quill {
 
@@ -14,7 +15,8 @@ bool overwriteConfirmed(const QString &path)
                   == MessageAnswer::Yes;
 }
 
-std::optional<QString> saveTextFile(CommonDialog &cdlPrint, const QString &title, const QString &text)
+std::optional<QString> saveTextFile(CommonDialog &cdlPrint, const QString &title, const QString &text,
+                                    const QString &openBook, TextEncoding encoding)
 {
     cdlPrint.Filter = QStringLiteral("Text File (*.txt)|*.txt");
     cdlPrint.InitDir = QStringLiteral("c:\\");
@@ -24,8 +26,10 @@ std::optional<QString> saveTextFile(CommonDialog &cdlPrint, const QString &title
     try {
         cdlPrint.ShowSave();
         const QString path = cdlPrint.FileName;
-        if (overwriteConfirmed(path)) {
-            if (const auto failure = writeTextFile(path, text))
+        if (const auto refusal = refusedWriteTarget(path, openBook)) {
+            showMessage(QStringLiteral("Nothing was saved: ") + *refusal, MessageIcon::Exclamation);
+        } else if (overwriteConfirmed(path)) {
+            if (const auto failure = writeTextFile(path, text, encoding, openBook))
                 showMessage(QStringLiteral("Nothing was saved: the file %1 could not be written (%2).").arg(path, *failure),
                             MessageIcon::Exclamation);
             else

@@ -1,5 +1,7 @@
 #include "TextFile.h"
 
+#include "platform/WriteTarget.h"
+
 #include <QSaveFile>
 #include <QStringView>
 
@@ -46,12 +48,22 @@ QString withCrLf(const QString &text)
     return lines;
 }
 
-std::optional<QString> writeTextFile(const QString &path, const QString &text)
+QByteArray textFileBytes(const QString &text, TextEncoding encoding)
 {
+    if (encoding == TextEncoding::Windows1252)
+        return windows1252(withCrLf(text));
+    return QByteArray("\xEF\xBB\xBF") + withCrLf(text).toUtf8();
+}
+
+std::optional<QString> writeTextFile(const QString &path, const QString &text, TextEncoding encoding,
+                                     const QString &openBook)
+{
+    if (auto refusal = refusedWriteTarget(path, openBook))
+        return refusal;
     QSaveFile file(path);
     if (!file.open(QIODevice::WriteOnly))
         return file.errorString();
-    const QByteArray bytes = windows1252(withCrLf(text));
+    const QByteArray bytes = textFileBytes(text, encoding);
     // commit() takes a short write on a full disk for a success; flush() does not.
     if (file.write(bytes) != bytes.size() || !file.flush()) {
         const QString reason = file.errorString();

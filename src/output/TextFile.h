@@ -6,8 +6,10 @@
 
 namespace quill {
 
-// The 8-bit text files the program writes (the exported page, the Feast writings): Windows-1252,
-// one byte a character, CR LF line ends.
+// The text files the program writes. The exported page and the Feast writings are 8-bit text
+// for any word processor: Windows-1252, one byte a character, CR LF line ends. The notes, whose
+// every character must come back, are UTF-8 with a byte order mark and CR LF line ends.
+enum class TextEncoding { Windows1252, Utf8WithBom };
 
 // The text's bytes in Windows-1252. A character the code page cannot hold becomes one "?"
 // (a pair of surrogates is one character), never a control byte.
@@ -16,9 +18,14 @@ QByteArray windows1252(const QString &text);
 // Every line break of the text, CR LF or a lone LF, as CR LF.
 QString withCrLf(const QString &text);
 
-// Replaces the file's whole content with the text, line breaks made CR LF, in Windows-1252.
-// Writes a temporary file beside it and renames it at the end, so a failure leaves a file
-// that was there as it was. Returns why it failed, or nothing when written; shows nothing.
-std::optional<QString> writeTextFile(const QString &path, const QString &text);
+// The bytes of the text as a file holds it: line breaks made CR LF, in the encoding.
+QByteArray textFileBytes(const QString &text, TextEncoding encoding);
+
+// Replaces the file's whole content with the text (textFileBytes). Refuses a path that names
+// the open book, any book file, a folder, a FIFO or a device (refusedWriteTarget). Writes a
+// temporary file beside it and renames it at the end, so a failure leaves a file that was there
+// as it was. Returns why it failed, or nothing when written; shows nothing.
+std::optional<QString> writeTextFile(const QString &path, const QString &text,
+                                     TextEncoding encoding = TextEncoding::Windows1252, const QString &openBook = {});
 
 } // namespace quill

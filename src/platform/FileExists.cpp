@@ -12,13 +12,37 @@ bool FileExists(const QString &path)
 {
     if (path.isEmpty())
         return false;
-    const int descriptor = ::open(QFile::encodeName(path).constData(), O_RDONLY | O_CLOEXEC);
-    if (descriptor < 0)
-        return errno == EACCES || errno == EPERM;
     struct stat status {};
-    const bool isFile = ::fstat(descriptor, &status) == 0 && !S_ISDIR(status.st_mode);
+    if (::stat(QFile::encodeName(path).constData(), &status) != 0)
+        return errno == EACCES || errno == EPERM;
+    return !S_ISDIR(status.st_mode);
+}
+
+QByteArray fileHead(const QString &path, int size)
+{
+    struct stat status {};
+    if (::stat(QFile::encodeName(path).constData(), &status) != 0 || !S_ISREG(status.st_mode))
+        return {};
+    // O_NONBLOCK: should the path be swapped for a FIFO since, the open does not wait for it.
+    const int descriptor = ::open(QFile::encodeName(path).constData(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+    if (descriptor < 0)
+        return {};
+    QByteArray head;
+    if (::fstat(descriptor, &status) == 0 && S_ISREG(status.st_mode)) {
+        head.resize(size);
+        qsizetype filled = 0;
+        while (filled < size) {
+            const ssize_t got = ::read(descriptor, head.data() + filled, size_t(size - filled));
+            if (got < 0 && errno == EINTR)
+                continue;
+            if (got <= 0)
+                break;
+            filled += got;
+        }
+        head.truncate(filled);
+    }
     ::close(descriptor);
-    return isFile;
+    return head;
 }
 
 } // namespace quill

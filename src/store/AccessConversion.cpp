@@ -1,5 +1,8 @@
 #include "AccessConversion.h"
 
+#include "platform/FileExists.h"
+#include "platform/WriteTarget.h"
+
 #include <QFile>
 #include <QFileInfo>
 #include <cerrno>
@@ -25,12 +28,7 @@ QString keptOriginalName(const QString &bookPath, int number)
 
 bool isOldAccessFile(const QString &path)
 {
-    // Only a regular file is opened: opening a FIFO to look would wait for a writer.
-    QFile file(path);
-    if (!QFileInfo(path).isFile() || !file.open(QIODevice::ReadOnly))
-        return false;
-    const QByteArray head = file.read(19).mid(4);
-    return head == "Standard Jet DB" || head == "Standard ACE DB";
+    return isAccessDatabaseHead(fileHead(path, 19));
 }
 
 QString keptOriginalPath(const QString &bookPath)

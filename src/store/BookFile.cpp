@@ -116,8 +116,13 @@ std::map<QString, std::weak_ptr<BookFile>> &openFiles()
 std::shared_ptr<BookFile> BookFile::open(const QString &path)
 {
     const QFileInfo info(path);
-    if (!info.isFile())
+    if (!info.exists())
         throw StoreError(QStringLiteral("The book file %1 does not exist.").arg(path));
+    // A FIFO or a device would keep the opening waiting, or hand it what is no file.
+    if (!info.isFile())
+        throw StoreError(QStringLiteral("The file %1 is not a book that Quillmere can read: it is a folder, a "
+                                        "device, a FIFO or a socket, not an ordinary file.")
+                             .arg(path));
     const QString key = info.canonicalFilePath();
     if (auto shared = openFiles()[key].lock())
         return shared;

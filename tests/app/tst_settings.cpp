@@ -8,6 +8,7 @@
 #include <QDir>
 #include <QFile>
 #include <QTest>
+#include <sys/stat.h>
 
 using namespace quill;
 
@@ -251,6 +252,15 @@ void tst_settings::fileExists()
     QVERIFY(!FileExists(folder.filePath("no-folder/absent.mdb")));
     QVERIFY(!FileExists(folder.path()));
     QVERIFY(!FileExists(QString()));
+
+    // Asked of the file system only: a FIFO or a device is there, and nothing waits to open it.
+    const QString fifo = folder.filePath("fifo.mdb");
+    QCOMPARE(::mkfifo(QFile::encodeName(fifo).constData(), 0600), 0);
+    QVERIFY(FileExists(fifo));
+    QVERIFY(FileExists("/dev/null"));
+    QCOMPARE(fileHead(fifo, 19), QByteArray());
+    QCOMPARE(fileHead("/dev/zero", 19), QByteArray());
+    QCOMPARE(fileHead(file, 19), QByteArray("x"));
 }
 
 QTEST_GUILESS_MAIN(tst_settings)

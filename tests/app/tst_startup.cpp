@@ -20,6 +20,7 @@
 #include <QScreen>
 #include <QScrollBar>
 #include <QTest>
+#include <sys/stat.h>
 #include <QToolButton>
 #include <chrono>
 #include <sqlite3.h>
@@ -249,12 +250,13 @@ void tst_startup::candidateOrder()
 void tst_startup::givenBookReplacesTheSearch_data()
 {
     QTest::addColumn<QString>("given");     // relative to the temporary home
-    QTest::addColumn<QString>("content");   // "book", "text" or empty for no file
+    QTest::addColumn<QString>("content");   // "book", "text", "fifo" or empty for no file
     QTest::addColumn<QString>("refusal");   // what the reader is told, empty when it opens
     QTest::newRow("a book elsewhere") << "shelf/other.mdb" << "book" << "";
     QTest::newRow("a missing file") << "shelf/missing.mdb" << "" << "Unable to find: %1";
     QTest::newRow("a file that is not a book") << "shelf/notes.txt" << "text" << "is not a book that Quillmere can read";
     QTest::newRow("a folder") << "shelf" << "" << "Unable to find: %1";
+    QTest::newRow("a FIFO") << "shelf/fifo.mdb" << "fifo" << "is not a book that Quillmere can read";
 }
 
 void tst_startup::givenBookReplacesTheSearch()
@@ -272,6 +274,9 @@ void tst_startup::givenBookReplacesTheSearch()
         QVERIFY(text.open(QIODevice::WriteOnly));
         text.write(QByteArray("not a book at all\n").repeated(300));
     }
+    // Opened, it would wait for a writer for ever.
+    if (content == "fifo")
+        QCOMPARE(::mkfifo(QFile::encodeName(path).constData(), 0600), 0);
     window = start(path);
     if (refusal.isEmpty()) {
         QVERIFY(window);
@@ -601,8 +606,8 @@ void tst_startup::readOnlyBookKeepsEveryNoteAndTheReadingView()
     QFile saved(folder + "/" + files.front());
     QVERIFY(saved.open(QIODevice::ReadOnly));
     const QString text = QString::fromUtf8(saved.readAll());
-    QVERIFY(text.contains("\r\nSection ID 1, HOSEA, page 3:\r\nNot lost, nor this\r\n"));
-    QVERIFY2(text.contains("\r\nSection ID 2, 1:2, page 3:\r\nÜnïcode kept — Мир\r\n"), qPrintable(text));
+    QVERIFY(text.contains("\r\nSection ID 1, HOSEA, page 3, 18 characters:\r\nNot lost, nor this\r\n"));
+    QVERIFY2(text.contains("\r\nSection ID 2, 1:2, page 3, 18 characters:\r\nÜnïcode kept — Мир\r\n"), qPrintable(text));
     QCOMPARE(test::noteInFile(book, 1), QStringLiteral("<null>"));
 }
 

@@ -649,33 +649,46 @@ void tst_feast::saveWritesTheWritingsWithMarkers()
 
 void tst_feast::saveThatWritesNothingStillClosesTheWizard_data()
 {
-    QTest::addColumn<bool>("cancelled");
-    QTest::newRow("dialog cancelled") << true;
-    QTest::newRow("overwrite declined") << false;
+    QTest::addColumn<QString>("how");
+    QTest::newRow("dialog cancelled") << "cancelled";
+    QTest::newRow("overwrite declined") << "declined";
+    QTest::newRow("the book chosen, Yes ready") << "book";
 }
 
 void tst_feast::saveThatWritesNothingStillClosesTheWizard()
 {
-    QFETCH(bool, cancelled);
+    QFETCH(QString, how);
     test::DialogRecorder dialogs;
     frmFeast *wizard = wizardOnStepFive(QStringLiteral("Assembly"));
     QVERIFY(wizard);
-    const QString path = running->home.path() + QStringLiteral("/kept.txt");
+    const QString path = how == "book" ? running->book : running->home.path() + QStringLiteral("/kept.txt");
+    if (how != "book") {
+        QFile kept(path);
+        QVERIFY(kept.open(QIODevice::WriteOnly));
+        kept.write("kept");
+    }
     QFile kept(path);
-    QVERIFY(kept.open(QIODevice::WriteOnly));
-    kept.write("kept");
+    QVERIFY(kept.open(QIODevice::ReadOnly));
+    const QByteArray before = kept.readAll();
     kept.close();
-    if (cancelled)
+    if (how == "cancelled")
         dialogs.cancel();
     else
         dialogs.saveAs(path);
-    messages().answer = MessageAnswer::No;
+    messages().answer = how == "book" ? MessageAnswer::Yes : MessageAnswer::No;
     QPointer<frmFeast> watched(wizard);
     click(wizard->cmdOutput[1]);
 
-    QCOMPARE(messages().texts(), cancelled ? QStringList() : QStringList{"File Exists. Overwrite it?"});
+    const QStringList told = messages().texts();
+    if (how == "book") {
+        QCOMPARE(told.size(), 1);
+        QVERIFY2(told[0].startsWith(QStringLiteral("Nothing was saved: %1 is the book file that is open").arg(path)),
+                 qPrintable(told[0]));
+    } else {
+        QCOMPARE(told, how == "cancelled" ? QStringList() : QStringList{"File Exists. Overwrite it?"});
+    }
     QVERIFY(kept.open(QIODevice::ReadOnly));
-    QCOMPARE(kept.readAll(), QByteArray("kept"));
+    QCOMPARE(kept.readAll(), before);
     QTRY_VERIFY(!watched);
     QVERIFY(!window()->cdlPrint.CancelError);
 }

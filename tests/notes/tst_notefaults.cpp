@@ -10,8 +10,11 @@
 #include <QLabel>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <latch>
 #include <map>
 #include <sqlite3.h>
+#include <thread>
+#include <vector>
 
 using namespace quill;
 
@@ -71,6 +74,7 @@ private slots:
     void readOnlyBookIsSaidFromOpeningAndLosesNoKey();
     void settingsFolderReadOnlyAtShutDownIsSaidOnce();
     void recoveryFilesNameTheBookAndNeverReplaceOneAnother();
+    void racingRecoverySavesNeverShareAFile();
     void backupThatCannotBeMadeIsSaidOnce_data();
     void backupThatCannotBeMadeIsSaidOnce();
 };
@@ -189,24 +193,81 @@ void tst_notefaults::settingsFolderReadOnlyAtShutDownIsSaidOnce()
         "since Quillmere started are lost; it will start with the ones saved before.").arg(folder)});
 }
 
-// Two saves in the same second, as two programs closing together make them.
+// Two saves in the same second, as two programs closing together make them, beside a file and a
+// link to nowhere that already have the first names: each save has a file of its own, UTF-8
+// after a byte order mark, every note under a heading that gives its length.
 void tst_notefaults::recoveryFilesNameTheBookAndNeverReplaceOneAnother()
 {
     const QString folder = running->home.path() + QStringLiteral("/recovered");
+    QVERIFY(QDir().mkpath(folder));
     const QString book = QStringLiteral("/home/reader/kzrn/kzrn.mdb");
     const QDateTime when(QDate(2024, 3, 5), QTime(14, 7, 9));
-    const RecoveryFile first = saveUnsavedNotes(book, {{1, QStringLiteral("HOSEA"), 3, QStringLiteral("first")}}, folder, when);
-    const RecoveryFile second = saveUnsavedNotes(book, {{2, std::nullopt, 3, QStringLiteral("second")}}, folder, when);
+    const QString stem = folder + QStringLiteral("/kzrn-unsaved-notes-20240305-140709");
+    QFile there(stem + QStringLiteral(".txt"));
+    QVERIFY(there.open(QIODevice::WriteOnly));
+    there.write("another program's file");
+    there.close();
+    QVERIFY(QFile::link(folder + QStringLiteral("/elsewhere.txt"), stem + QStringLiteral("-2.txt")));
+
+    const RecoveryFile first = saveUnsavedNotes(
+        book, {{1, QStringLiteral("HOSEA"), 3, QStringLiteral("Ἐν ἀρχῇ\r\nSection ID 9, page 4, 1 character:")}}, folder,
+        when);
+    const RecoveryFile second = saveUnsavedNotes(book, {{2, std::nullopt, 3, QStringLiteral("Привет")}}, folder, when);
     QVERIFY2(!first.problem && !second.problem, qPrintable(first.problem.value_or(second.problem.value_or(QString()))));
-    QCOMPARE(QDir(folder).entryList(QDir::Files).size(), 2);
+    QCOMPARE(first.path, stem + QStringLiteral("-3.txt"));
+    QCOMPARE(second.path, stem + QStringLiteral("-4.txt"));
     const auto content = [](const QString &path) {
         QFile file(path);
-        return file.open(QIODevice::ReadOnly) ? QString::fromUtf8(file.readAll()) : QStringLiteral("<no file>");
+        return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray("<no file>");
     };
-    const QString heading = QStringLiteral(
-        "Notes that Quillmere could not save in the book file /home/reader/kzrn/kzrn.mdb, kept on 2024-03-05 14:07.\r\n");
-    QCOMPARE(content(first.path), heading + "\r\nSection ID 1, HOSEA, page 3:\r\nfirst\r\n");
-    QCOMPARE(content(second.path), heading + "\r\nSection ID 2, page 3:\r\nsecond\r\n");
+    QCOMPARE(content(there.fileName()), QByteArray("another program's file"));
+    QVERIFY(!QFile::exists(folder + QStringLiteral("/elsewhere.txt")));
+    const QByteArray heading =
+        "\xEF\xBB\xBFNotes that Quillmere could not save in the book file /home/reader/kzrn/kzrn.mdb, kept on "
+        "2024-03-05 14:07.\r\n";
+    QCOMPARE(content(first.path), heading + QStringLiteral("\r\nSection ID 1, HOSEA, page 3, 43 characters:\r\nἘν "
+                                                           "ἀρχῇ\r\nSection ID 9, page 4, 1 character:\r\n")
+                                                .toUtf8());
+    QCOMPARE(content(second.path),
+             heading + QStringLiteral("\r\nSection ID 2, page 3, 6 characters:\r\nПривет\r\n").toUtf8());
+}
+
+// Programs closing at the same moment, over and over: every one of them gets a file of its
+// own, holding its own note, whatever the other does between choosing a name and writing.
+void tst_notefaults::racingRecoverySavesNeverShareAFile()
+{
+    const QString folder = running->home.path() + QStringLiteral("/racing");
+    const QDateTime when(QDate(2024, 3, 5), QTime(14, 7, 9));
+    constexpr int Rounds = 40;
+    std::vector<RecoveryFile> saved(2 * Rounds);
+    for (int round = 0; round < Rounds; ++round) {
+        std::latch start(2);
+        std::vector<std::thread> closing;
+        for (int program = 0; program < 2; ++program) {
+            const int index = 2 * round + program;
+            closing.emplace_back([&, index] {
+                start.arrive_and_wait();
+                saved[size_t(index)] = saveUnsavedNotes(
+                    QStringLiteral("kzrn.mdb"), {{index, std::nullopt, 1, QStringLiteral("note %1").arg(index)}},
+                    folder, when);
+            });
+        }
+        for (std::thread &program : closing)
+            program.join();
+    }
+    QStringList paths;
+    for (int index = 0; index < 2 * Rounds; ++index) {
+        const RecoveryFile &file = saved[size_t(index)];
+        QVERIFY2(!file.problem, qPrintable(file.problem.value_or(QString())));
+        paths << file.path;
+        QFile written(file.path);
+        QVERIFY(written.open(QIODevice::ReadOnly));
+        QVERIFY2(written.readAll().endsWith(QStringLiteral(":\r\nnote %1\r\n").arg(index).toUtf8()),
+                 qPrintable(file.path));
+    }
+    paths.removeDuplicates();
+    QCOMPARE(paths.size(), 2 * Rounds);
+    QCOMPARE(QDir(folder).entryList(QDir::Files).size(), 2 * Rounds);
 }
 
 void tst_notefaults::backupThatCannotBeMadeIsSaidOnce_data()

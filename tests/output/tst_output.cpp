@@ -6,6 +6,7 @@
 #include "output/frmTempWindow.h"
 #include "platform/CommonDialog.h"
 #include "platform/PrinterQueues.h"
+#include "platform/WriteTarget.h"
 
 #include <QAction>
 #include <QClipboard>
@@ -20,9 +21,10 @@
 #include <QScrollBar>
 #include <QStandardPaths>
 #include <QTemporaryDir>
+#include <QFileInfo>
 #include <QTest>
-#include <csignal>
-#include <sys/resource.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 using namespace quill;
 
@@ -40,28 +42,6 @@ void writeBytes(const QString &path, const QByteArray &bytes)
     QVERIFY(file.open(QIODevice::WriteOnly));
     file.write(bytes);
 }
-
-// Lets no file grow beyond a few bytes for as long as it lives, as a full disk would.
-class FullDisk {
-public:
-    FullDisk()
-    {
-        getrlimit(RLIMIT_FSIZE, &saved);
-        previous = std::signal(SIGXFSZ, SIG_IGN);
-        rlimit small = saved;
-        small.rlim_cur = 8;
-        setrlimit(RLIMIT_FSIZE, &small);
-    }
-    ~FullDisk()
-    {
-        setrlimit(RLIMIT_FSIZE, &saved);
-        std::signal(SIGXFSZ, previous);
-    }
-
-private:
-    rlimit saved{};
-    void (*previous)(int) = nullptr;
-};
 
 int pageCount(const QString &text)
 {
@@ -103,6 +83,9 @@ private slots:
     void lineBreaksBecomeCrLf();
     void textFileReplacesTheWholeContent();
     void failedWriteLeavesTheFileAsItWas();
+    void utf8KeepsEveryCharacter();
+    void writingNeverReplacesABookOrWhatIsNoFile_data();
+    void writingNeverReplacesABookOrWhatIsNoFile();
     void oldPathsAndFilters();
     void cancelIsAnErrorOnlyWhenAskedFor();
     void acceptedDialogTakesTheChoices();
@@ -212,12 +195,104 @@ void tst_output::failedWriteLeavesTheFileAsItWas()
     }
     QCOMPARE(fileBytes(path), QByteArray("kept as it was"));
     {
-        FullDisk full;
+        test::FullDisk full;
         QVERIFY(writeTextFile(path, QStringLiteral("a text longer than the disk has room for")));
     }
     QCOMPARE(fileBytes(path), QByteArray("kept as it was"));
     QCOMPARE(QDir(folder.path()).entryList(QDir::Files), QStringList{QStringLiteral("page.txt")});
     QVERIFY(writeTextFile(folder.filePath(QStringLiteral("no/such/folder.txt")), QStringLiteral("x")));
+}
+
+void tst_output::utf8KeepsEveryCharacter()
+{
+    const QString text = QStringLiteral("Ἐν ἀρχῇ ἦν ὁ λόγος\nВначале было Слово\r\ncafé 𝄞");
+    QCOMPARE(textFileBytes(text, TextEncoding::Utf8WithBom),
+             QByteArray("\xEF\xBB\xBF") + QStringLiteral("Ἐν ἀρχῇ ἦν ὁ λόγος\r\nВначале было Слово\r\ncafé 𝄞").toUtf8());
+    QCOMPARE(textFileBytes(text, TextEncoding::Windows1252), QByteArray("?? ???? ?? ? ?????\r\n??????? ???? ?????\r\ncaf\xE9 ?"));
+}
+
+void tst_output::writingNeverReplacesABookOrWhatIsNoFile_data()
+{
+    QTest::addColumn<QString>("target");
+    QTest::addColumn<QString>("refusal"); // how the reason begins after the path; empty: written
+    QTest::newRow("the open book by another name") << "open book's hard link" << "is the book file that is open";
+    QTest::newRow("a link to the open book") << "link to open book" << "is the book file that is open";
+    QTest::newRow("another book") << "book" << "is a book file";
+    QTest::newRow("an Access book") << "jet" << "is a book file";
+    QTest::newRow("an Access 2007 book") << "ace" << "is a book file";
+    QTest::newRow("a link to another book") << "link to book" << "is a book file";
+    QTest::newRow("a book's journal") << "journal" << "is the journal of a book file";
+    QTest::newRow("a book's write-ahead log") << "wal" << "is the journal of a book file";
+    QTest::newRow("a folder") << "folder" << "is a folder";
+    QTest::newRow("a FIFO") << "fifo" << "is not an ordinary file";
+    QTest::newRow("a device") << "/dev/null" << "is not an ordinary file";
+    QTest::newRow("a missing file") << "missing" << "";
+    QTest::newRow("an empty file") << "empty" << "";
+    QTest::newRow("a text") << "text" << "";
+    QTest::newRow("a text that begins like a book") << "SQLite text" << "";
+}
+
+// Refused before anything is written, so the target is as it was; a FIFO is never opened, so
+// nothing waits on it.
+void tst_output::writingNeverReplacesABookOrWhatIsNoFile()
+{
+    QFETCH(QString, target);
+    QFETCH(QString, refusal);
+    if (target.startsWith(u'/')) {
+        // Only asked: a test that wrote to a device of the system could destroy it.
+        QVERIFY2(refusedWriteTarget(target).value_or(QString()).startsWith(target + u' ' + refusal),
+                 qPrintable(refusedWriteTarget(target).value_or(QStringLiteral("<not refused>"))));
+        return;
+    }
+    QTemporaryDir folder;
+    const QString openBook = folder.filePath(QStringLiteral("open.mdb"));
+    writeBytes(openBook, "any content: the open book is known by its inode");
+    const QString book = test::buildFixtureBook(folder.filePath(QStringLiteral("other.mdb")));
+    const QString path = folder.filePath(target);
+    if (target == "open book's hard link")
+        QCOMPARE(::link(QFile::encodeName(openBook).constData(), QFile::encodeName(path).constData()), 0);
+    else if (target == "link to open book")
+        QVERIFY(QFile::link(openBook, path));
+    else if (target == "link to book")
+        QVERIFY(QFile::link(book, path));
+    else if (target == "book")
+        QVERIFY(QFile::copy(book, path));
+    else if (target == "jet")
+        writeBytes(path, QByteArray("\0\1\0\0Standard Jet DB\0", 20) + QByteArray(200, '\0'));
+    else if (target == "ace")
+        writeBytes(path, QByteArray("\0\1\0\0Standard ACE DB\0", 20) + QByteArray(200, '\0'));
+    else if (target == "journal")
+        writeBytes(path, QByteArray("\xD9\xD5\x05\xF9\x20\xA1\x63\xD7", 8) + QByteArray(512, '\0'));
+    else if (target == "wal")
+        writeBytes(path, QByteArray("\x37\x7F\x06\x82\0\x2D\xE2\x18", 8) + QByteArray(512, '\0'));
+    else if (target == "folder")
+        QVERIFY(QDir().mkpath(path));
+    else if (target == "fifo")
+        QCOMPARE(::mkfifo(QFile::encodeName(path).constData(), 0600), 0);
+    else if (target == "empty")
+        writeBytes(path, QByteArray());
+    else if (target == "text")
+        writeBytes(path, "an old export");
+    else if (target == "SQLite text")
+        writeBytes(path, "SQLite format 3 is what a book file begins with");
+    const QByteArray before = QFileInfo(path).isFile() ? fileBytes(path) : QByteArray();
+
+    const std::optional<QString> refused = refusedWriteTarget(path, openBook);
+    const std::optional<QString> failure = writeTextFile(path, QStringLiteral("notes"), TextEncoding::Utf8WithBom, openBook);
+    if (refusal.isEmpty()) {
+        QVERIFY2(!refused && !failure, qPrintable(refused.value_or(failure.value_or(QString()))));
+        QCOMPARE(fileBytes(path), QByteArray("\xEF\xBB\xBFnotes"));
+        return;
+    }
+    QVERIFY(refused);
+    QVERIFY2(refused->startsWith(path + u' ' + refusal), qPrintable(*refused));
+    QCOMPARE(failure, refused);
+    if (QFileInfo(path).isFile())
+        QCOMPARE(fileBytes(path), before);
+    struct stat status {};
+    QVERIFY(target != "fifo" || (::lstat(QFile::encodeName(path).constData(), &status) == 0 && S_ISFIFO(status.st_mode)));
+    QVERIFY(target != "folder" || QFileInfo(path).isDir());
+    QCOMPARE(fileBytes(openBook), QByteArray("any content: the open book is known by its inode"));
 }
 
 void tst_output::oldPathsAndFilters()
@@ -309,7 +384,7 @@ void tst_output::saveAsksBeforeReplacing()
     writeBytes(path, "old");
 
     dialogs.saveAs(path);
-    QVERIFY(!saveTextFile(dialog, QStringLiteral("Save Feast Writings"), QStringLiteral("new")));
+    QVERIFY(!saveTextFile(dialog, QStringLiteral("Save Feast Writings"), QStringLiteral("new"), QString()));
     QCOMPARE(fileBytes(path), QByteArray("old"));
     QCOMPARE(messages.texts(), QStringList{QStringLiteral("File Exists. Overwrite it?")});
     QCOMPARE(messages.shown[0].icon, MessageIcon::Question);
@@ -325,19 +400,19 @@ void tst_output::saveAsksBeforeReplacing()
     QCOMPARE(asked.folder, home.path());
 
     messages.answer = MessageAnswer::Yes;
-    QCOMPARE(saveTextFile(dialog, QStringLiteral("Save Feast Writings"), QStringLiteral("new\n")), path);
+    QCOMPARE(saveTextFile(dialog, QStringLiteral("Save Feast Writings"), QStringLiteral("new\n"), QString()), path);
     QCOMPARE(fileBytes(path), QByteArray("new\r\n"));
 
     dialogs.cancel();
     messages.shown.clear();
-    QVERIFY(!saveTextFile(dialog, QStringLiteral("Save Feast Writings"), QStringLiteral("other")));
+    QVERIFY(!saveTextFile(dialog, QStringLiteral("Save Feast Writings"), QStringLiteral("other"), QString()));
     QVERIFY(!dialog.CancelError);
     QVERIFY(messages.shown.empty());
     QCOMPARE(fileBytes(path), QByteArray("new\r\n"));
 
     const QString fresh = home.path() + QStringLiteral("/fresh.txt");
     dialogs.saveAs(fresh);
-    QCOMPARE(saveTextFile(dialog, QStringLiteral("t"), QStringLiteral("x")), fresh);
+    QCOMPARE(saveTextFile(dialog, QStringLiteral("t"), QStringLiteral("x"), QString()), fresh);
     QVERIFY(messages.shown.empty()); // nothing there to replace
 }
 
@@ -621,7 +696,7 @@ void tst_output::printToAFileSaysWhere()
     dialogs.printToPdf(pdf);
     messages().shown.clear();
     {
-        FullDisk full;
+        test::FullDisk full;
         print->trigger();
     }
     QCOMPARE(messages().texts(), QStringList{QStringLiteral("Your page could not be printed to the file ") + pdf});
@@ -632,9 +707,11 @@ void tst_output::withoutAPrinterAPdfIsOffered_data()
     QTest::addColumn<MessageAnswer>("answer");
     QTest::addColumn<bool>("saveDialogOk");
     QTest::addColumn<bool>("saved");
-    QTest::newRow("the reader declines") << MessageAnswer::No << true << false;
-    QTest::newRow("the save dialog is cancelled") << MessageAnswer::Yes << false << false;
-    QTest::newRow("saved as proposed") << MessageAnswer::Yes << true << true;
+    QTest::addColumn<bool>("overBook"); // the reader names the book file in the save dialog
+    QTest::newRow("the reader declines") << MessageAnswer::No << true << false << false;
+    QTest::newRow("the save dialog is cancelled") << MessageAnswer::Yes << false << false << false;
+    QTest::newRow("saved as proposed") << MessageAnswer::Yes << true << true << false;
+    QTest::newRow("the book chosen instead") << MessageAnswer::Yes << true << false << true;
 }
 
 void tst_output::withoutAPrinterAPdfIsOffered()
@@ -642,18 +719,29 @@ void tst_output::withoutAPrinterAPdfIsOffered()
     QFETCH(MessageAnswer, answer);
     QFETCH(bool, saveDialogOk);
     QFETCH(bool, saved);
+    QFETCH(bool, overBook);
     start(test::RunningProgram::Book::Fixture);
     running->printers.present = false;
     messages().answer = answer;
     test::DialogRecorder dialogs;
-    dialogs.answer = [saveDialogOk](DialogRequest &) { return saveDialogOk; }; // the file proposed, as it is
+    const QString proposed = folder() + QStringLiteral("/Quillmere p.3.pdf");
+    const QString book = running->book;
+    const QByteArray bookBefore = fileBytes(book);
+    dialogs.answer = [saveDialogOk, overBook, book](DialogRequest &request) {
+        if (overBook)
+            request.properties.FileName = book;
+        return saveDialogOk; // otherwise the file proposed, as it is
+    };
     window()->findChild<QAction *>(QStringLiteral("mnuFile(0)"))->trigger();
 
-    const QString proposed = folder() + QStringLiteral("/Quillmere p.3.pdf");
     QStringList told{QStringLiteral("No printer can be found. Save your page as a PDF file instead?")};
     if (saved)
         told << QStringLiteral("Saved as the PDF file ") + proposed;
+    if (overBook)
+        told << QStringLiteral("Nothing was saved: %1 is a book file, and Quillmere never writes over a book. "
+                               "Choose another file.").arg(book);
     QCOMPARE(messages().texts(), told);
+    QCOMPARE(fileBytes(book), bookBefore);
     QCOMPARE(messages().shown[0].icon, MessageIcon::Question);
     QCOMPARE(messages().shown[0].buttons, MessageButtons::YesNo);
     QCOMPARE(dialogs.shown.size(), size_t(answer == MessageAnswer::Yes ? 1 : 0));
@@ -755,7 +843,7 @@ void tst_output::exportOntoAnExistingFile()
         }
     }
     {
-        FullDisk full;
+        test::FullDisk full;
         exportEntry->trigger();
         ++failures;
     }

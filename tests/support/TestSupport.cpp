@@ -9,6 +9,7 @@
 #include <QProcess>
 #include <QStandardPaths>
 #include <QTest>
+#include <csignal>
 #include <fcntl.h>
 #include <sqlite3.h>
 #include <linux/fs.h>
@@ -343,6 +344,21 @@ PrinterStatus Printers::status(const QString &queueName)
 {
     asked << queueName;
     return answer;
+}
+
+FullDisk::FullDisk()
+{
+    getrlimit(RLIMIT_FSIZE, &saved);
+    previous = std::signal(SIGXFSZ, SIG_IGN);
+    rlimit small = saved;
+    small.rlim_cur = 8;
+    setrlimit(RLIMIT_FSIZE, &small);
+}
+
+FullDisk::~FullDisk()
+{
+    setrlimit(RLIMIT_FSIZE, &saved);
+    std::signal(SIGXFSZ, previous);
 }
 
 RunningProgram::RunningProgram(Book which)

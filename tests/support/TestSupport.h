@@ -12,6 +12,7 @@
 #include <functional>
 #include <memory>
 #include <optional>
+#include <sys/resource.h>
 #include <vector>
 
 namespace quill::test {
@@ -51,6 +52,19 @@ public:
 private:
     QString path;
     bool madeReadOnly = false;
+};
+
+// Lets no file grow beyond a few bytes for as long as it lives, as a full disk would.
+class FullDisk {
+public:
+    FullDisk();
+    ~FullDisk();
+    FullDisk(const FullDisk &) = delete;
+    FullDisk &operator=(const FullDisk &) = delete;
+
+private:
+    rlimit saved{};
+    void (*previous)(int) = nullptr;
 };
 
 // The note of a section as the book file holds it: "<null>" for none, "<no row>" for no section.
