@@ -10,6 +10,8 @@
 #include <QGroupBox>
 #include <QListWidget>
 #include <QPushButton>
+#include <QStringList>
+#include <utility>
 
 namespace quill {
 
@@ -45,6 +47,8 @@ frmHeaders::frmHeaders(RecordStore &store, ReadingFlags &flags, QWidget *owner)
 void frmHeaders::SetupScreen()
 {
     bool cut = false;
+    // The lines go into the list in one call, which lays it out once.
+    QStringList lines;
     try {
         FlagScope rendering(flags.Rendering);
         const Bookmark remembered = store.bookmark();
@@ -57,18 +61,21 @@ void frmHeaders::SetupScreen()
             return;
         }
         while (!store.eof()) {
-            lstAll->addItem(headerLine(store.value(u"page"), store.value(u"body").toString()));
-            HeaderIDs.push_back(store.value(u"ID").toInt());
+            lines << headerLine(store.value(Field::Page), store.value(Field::Body).toString());
+            HeaderIDs.push_back(store.value(Field::ID).toInt());
             store.moveNext();
-            if (lstAll->count() == MostHeaders) {
+            if (lines.size() == MostHeaders) {
                 cut = true;
                 break;
             }
         }
+        lstAll->addItems(std::exchange(lines, {}));
         store.moveFirst();
         store.setBookmark(remembered);
     } catch (const StoreError &) {
-        // Whatever went wrong, the reader gets the whole book back from its first section.
+        // Whatever went wrong, the reader gets the lines listed so far, and the whole book back
+        // from its first section.
+        lstAll->addItems(lines);
         flags.QueryActive = false;
         store.setRecordSource(QStringLiteral("tblMain"));
         store.refresh();
