@@ -60,10 +60,10 @@ void frmHeaders::SetupScreen()
             store.setBookmark(remembered);
             return;
         }
-        while (!store.eof()) {
-            lines << headerLine(store.value(Field::Page), store.value(Field::Body).toString());
-            HeaderIDs.push_back(store.value(Field::ID).toInt());
-            store.moveNext();
+        // The sections are read where they stand, which is what moving on to each would show.
+        for (int place = store.absolutePosition(); store.hasRowAt(place); ++place) {
+            lines << headerLine(store.valueAt(place, Field::Page), store.valueAt(place, Field::Body).toString());
+            HeaderIDs.push_back(store.valueAt(place, Field::ID).toInt());
             if (lines.size() == MostHeaders) {
                 cut = true;
                 break;

@@ -280,6 +280,13 @@ QVariant RecordStore::value(Field field) const
     return file->value(currentRow(), field);
 }
 
+QVariant RecordStore::valueAt(int place, Field field) const
+{
+    if (!isMember(place))
+        throw noCurrentRow();
+    return file->value(rowAt(place), field);
+}
+
 std::optional<QString> RecordStore::writeNote(const std::optional<QString> &note)
 {
     return file->writeNote(currentRow(), note);
