@@ -199,8 +199,6 @@ private:
     const std::vector<uint16_t> *bodyCandidates(const LikePattern &pattern) const;
     void takeBodyIndex() const;
     bool bodyIndexCanAnswer(const Condition &condition) const;
-    // The rows of `within` (every row when it is null), ascending, where the condition holds.
-    std::vector<int> bodyIndexRows(const Condition &condition, const std::vector<int> *within) const;
     // Whether the row's text matches the pattern, the row being not Null.
     static bool likeHolds(const TextColumn &column, const LikePattern &pattern, size_t row);
     TextColumn fold(Field field) const;

@@ -408,73 +408,90 @@ bool BookFile::bodyIndexCanAnswer(const Condition &condition) const
     return false;
 }
 
+namespace {
+
+// The rows each LIKE of a condition may hold on, as bits over all rows; a condition has few.
+struct LeafRows {
+    std::vector<const Condition *> leaves;
+    std::vector<std::vector<uint64_t>> bits;
+    std::vector<uint64_t> &operator[](const Condition *leaf)
+    {
+        const auto found = std::find(leaves.begin(), leaves.end(), leaf);
+        if (found != leaves.end())
+            return bits[size_t(found - leaves.begin())];
+        leaves.push_back(leaf);
+        return bits.emplace_back();
+    }
+};
+
+} // namespace
+
 std::optional<std::vector<int>> BookFile::rowsFromBodyIndex(const Condition &condition) const
 {
     if (!bodyIndex || !bodyIndexCanAnswer(condition))
         return std::nullopt;
-    return bodyIndexRows(condition, nullptr);
-}
-
-// Where every leaf is a LIKE on the body, a row with a Null body is never True and every other
-// row is True or False: the rows where a condition holds follow from set operations alone.
-std::vector<int> BookFile::bodyIndexRows(const Condition &condition, const std::vector<int> *within) const
-{
-    std::vector<int> rows;
-    switch (condition.kind) {
-    case Condition::Kind::Like: {
-        const std::vector<uint16_t> &candidates = *bodyCandidates(condition.pattern);
-        const TextColumn &column = sections.foldedBody;
-        // One trigram of a plain `*abc*` is the whole pattern: its candidates all match.
-        const bool exact = condition.pattern.isPlainContains() && condition.pattern.requiredLiteral().size() == 3;
-        const auto keep = [&](int row) {
-            if (exact || likeHolds(column, condition.pattern, size_t(row)))
-                rows.push_back(row);
-        };
-        if (!within) {
-            for (const uint16_t row : candidates)
-                keep(row);
-        } else {
-            auto candidate = candidates.begin();
-            for (const int row : *within) {
-                candidate = std::lower_bound(candidate, candidates.end(), row);
-                if (candidate == candidates.end())
-                    break;
-                if (*candidate == row)
-                    keep(row);
+    // The rows that may hold follow from the candidates by set operations; each is then checked
+    // against the whole condition, its text read once. Every leaf is a LIKE on the body, so a
+    // row with a Null body is never True and every other row is True or False.
+    LeafRows leafRows;
+    const size_t words = bodyIndex->bitmapWords;
+    const std::function<std::vector<uint16_t>(const Condition &)> mayHold = [&](const Condition &node) {
+        std::vector<uint16_t> rows;
+        switch (node.kind) {
+        case Condition::Kind::Like: {
+            rows = *bodyCandidates(node.pattern);
+            std::vector<uint64_t> &bits = leafRows[&node];
+            bits.assign(words, 0);
+            for (const uint16_t row : rows)
+                bits[row / 64] |= uint64_t(1) << (row % 64);
+            break;
+        }
+        case Condition::Kind::Not:
+            mayHold(*node.left); // for its leaves
+            for (size_t row = 0; row < sections.id.size(); ++row) {
+                if (!sections.foldedBody.isNull[row])
+                    rows.push_back(uint16_t(row));
             }
+            break;
+        case Condition::Kind::And:
+        case Condition::Kind::Or: {
+            const std::vector<uint16_t> left = mayHold(*node.left), right = mayHold(*node.right);
+            if (node.kind == Condition::Kind::And)
+                std::set_intersection(left.begin(), left.end(), right.begin(), right.end(), std::back_inserter(rows));
+            else
+                std::set_union(left.begin(), left.end(), right.begin(), right.end(), std::back_inserter(rows));
+            break;
+        }
+        case Condition::Kind::Compare:
+            break;
         }
         return rows;
-    }
-    case Condition::Kind::Not: {
-        const std::vector<int> holding = bodyIndexRows(*condition.left, within);
-        auto held = holding.begin();
-        const auto consider = [&](int row) {
-            while (held != holding.end() && *held < row)
-                ++held;
-            if ((held == holding.end() || *held != row) && !sections.foldedBody.isNull[size_t(row)])
-                rows.push_back(row);
-        };
-        if (within) {
-            for (const int row : *within)
-                consider(row);
-        } else {
-            for (int row = 0; row < int(sections.id.size()); ++row)
-                consider(row);
+    };
+    const TextColumn &column = sections.foldedBody;
+    const std::function<bool(const Condition &, size_t)> holds = [&](const Condition &node, size_t row) {
+        switch (node.kind) {
+        case Condition::Kind::Like: {
+            if (!(leafRows[&node][row / 64] >> (row % 64) & 1))
+                return false;
+            // One trigram of a plain `*abc*` is the whole pattern: its candidates all match.
+            const bool exact = node.pattern.isPlainContains() && node.pattern.requiredLiteral().size() == 3;
+            return exact || likeHolds(column, node.pattern, row);
         }
-        return rows;
-    }
-    case Condition::Kind::And: {
-        const std::vector<int> left = bodyIndexRows(*condition.left, within);
-        return bodyIndexRows(*condition.right, &left);
-    }
-    case Condition::Kind::Or: {
-        const std::vector<int> left = bodyIndexRows(*condition.left, within);
-        const std::vector<int> right = bodyIndexRows(*condition.right, within);
-        std::set_union(left.begin(), left.end(), right.begin(), right.end(), std::back_inserter(rows));
-        return rows;
-    }
-    case Condition::Kind::Compare:
-        break;
+        case Condition::Kind::Not:
+            return !holds(*node.left, row);
+        case Condition::Kind::And:
+            return holds(*node.left, row) && holds(*node.right, row);
+        case Condition::Kind::Or:
+            return holds(*node.left, row) || holds(*node.right, row);
+        case Condition::Kind::Compare:
+            break;
+        }
+        return false;
+    };
+    std::vector<int> rows;
+    for (const uint16_t row : mayHold(condition)) {
+        if (holds(condition, row))
+            rows.push_back(row);
     }
     return rows;
 }
