@@ -31,21 +31,59 @@ QString sampleBook(const QString &folder)
                      folder, QStringLiteral("sample"));
 }
 
-QString wholeKjvBook(const QString &folder)
+namespace {
+
+// The book builder wants twelve division titles that sections carry: the first twelve books.
+QString kjvDivisions(const QString &folder)
 {
-    const QString sections = QStringLiteral(QUILL_KJV_TSV);
-    if (!QFileInfo::exists(sections)) {
-        std::fprintf(stderr, "The whole King James text (%s) is not there: that book is skipped.\n",
-                     qPrintable(QDir::cleanPath(sections)));
-        return {};
-    }
-    // The book builder wants twelve division titles that sections carry: the first twelve books.
     const QString divisions = folder + QStringLiteral("/kjv-divisions.txt");
     QFile titles(divisions);
     titles.open(QIODevice::WriteOnly);
     titles.write("GE\nEXO\nLEV\nNUM\nDEU\nJOSH\nJDGS\nRUTH\n1SM\n2SM\n1KI\n2KI\n");
-    titles.close();
-    return buildFrom(sections, divisions, folder, QStringLiteral("kjv"));
+    return divisions;
+}
+
+bool kjvThere()
+{
+    if (QFileInfo::exists(QStringLiteral(QUILL_KJV_TSV)))
+        return true;
+    std::fprintf(stderr, "The whole King James text (%s) is not there: that book is skipped.\n",
+                 qPrintable(QDir::cleanPath(QStringLiteral(QUILL_KJV_TSV))));
+    return false;
+}
+
+} // namespace
+
+QString wholeKjvBook(const QString &folder)
+{
+    if (!kjvThere())
+        return {};
+    return buildFrom(QStringLiteral(QUILL_KJV_TSV), kjvDivisions(folder), folder, QStringLiteral("kjv"));
+}
+
+QString largestBook(const QString &folder)
+{
+    constexpr int LargestID = 32767;
+    if (!kjvThere())
+        return {};
+    QFile kjv(QStringLiteral(QUILL_KJV_TSV));
+    kjv.open(QIODevice::ReadOnly);
+    const QList<QByteArray> lines = kjv.readAll().trimmed().split('\n');
+    const QString sections = folder + QStringLiteral("/largest.tsv");
+    QFile out(sections);
+    out.open(QIODevice::WriteOnly);
+    out.write(lines.front() + '\n');
+    for (int id = 1; id <= LargestID; ++id) {
+        QList<QByteArray> columns = lines[1 + (id - 1) % (lines.size() - 1)].split('\t');
+        if (id >= lines.size()) {
+            columns[2].clear(); // a division begins once only
+            columns[1] = "65";
+        }
+        columns[0] = QByteArray::number(id);
+        out.write(columns.join('\t') + '\n');
+    }
+    out.close();
+    return buildFrom(sections, kjvDivisions(folder), folder, QStringLiteral("largest"));
 }
 
 Spread timed(int runs, const std::function<void()> &operation)

@@ -13,6 +13,9 @@ namespace quill::bench {
 // not there.
 QString sampleBook(const QString &folder);
 QString wholeKjvBook(const QString &folder);
+// The whole King James text made up to 32,767 sections, the largest ID the program holds, with
+// sections from its beginning again after its end.
+QString largestBook(const QString &folder);
 
 // Median, least and most of a set of figures.
 struct Spread {

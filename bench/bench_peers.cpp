@@ -1,13 +1,19 @@
-// Sets the record store's find and query beside their peers on the whole King James text, in
-// one process: one plain byte search over the same folded text (the least any search can do),
-// SQLite's LIKE, and SQLite's FTS5 with the trigram tokenizer. Prints medians with the least
-// and the most, and each figure as a ratio of the store's.
+// Sets the record store's find and query beside their peers on the whole King James text and on
+// a book of 32,767 sections, in one process: one plain byte search over the same folded text
+// (the least any search can do), SQLite's LIKE, and SQLite's FTS5 with the trigram tokenizer.
+// The store is timed twice: with its trigram index of the bodies, and on a copy of the book
+// whose index is never taken over, as before the index is ready (the block filter, then a byte
+// search through the blocks it lets pass). Every figure of a table is timed in the same rounds,
+// one run of each in turn, so that the load of the machine falls on them alike. Prints medians
+// with the least and the most, and each figure as a ratio of the store's with its index.
 #include "BenchBooks.h"
+#include "store/BookFile.h"
 #include "store/FoldedText.h"
 #include "store/RecordStore.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
+#include <QFile>
 #include <QTemporaryDir>
 #include <cstdio>
 #include <cstring>
@@ -21,12 +27,11 @@ using namespace quill::bench;
 
 namespace {
 
-constexpr int Runs = 31;
+constexpr int Rounds = 31;
 constexpr int Presses = 400;
 
 const void *volatile lastHit = nullptr;
 
-const QString AbsentWord = QStringLiteral("body like '*syzygy*'");
 const QString SevenTerms = QStringLiteral(
     "SELECT * FROM tblMain WHERE body like \"*mercy*\" OR body like \"*truth*\" AND body like \"*LORD*\" OR "
     "body like \"*Israel*\" AND body like \"*king*\" OR body like \"*Judah*\" AND body like \"*day*\"");
@@ -38,10 +43,10 @@ const char *SevenTermsFts =
     "'\"mercy\" OR (\"truth\" AND \"lord\") OR (\"israel\" AND \"king\") OR (\"judah\" AND \"day\")'";
 
 // Every row of a statement, as a count.
-int stepAll(sqlite3 *db, const char *sql)
+int stepAll(sqlite3 *db, const std::string &sql)
 {
     sqlite3_stmt *statement = nullptr;
-    if (sqlite3_prepare_v2(db, sql, -1, &statement, nullptr) != SQLITE_OK) {
+    if (sqlite3_prepare_v2(db, sql.c_str(), -1, &statement, nullptr) != SQLITE_OK) {
         std::fprintf(stderr, "%s\n", sqlite3_errmsg(db));
         std::exit(1);
     }
@@ -52,26 +57,54 @@ int stepAll(sqlite3 *db, const char *sql)
     return count;
 }
 
-void row(const char *what, const Spread &spread, const Spread &store)
+struct Entry {
+    std::string name;
+    std::function<void()> run;
+};
+
+// Times the entries in rounds, one run of each in turn; prints each beside the first.
+void interleaved(const std::vector<Entry> &entries)
 {
-    std::printf("  %-44s %9.3f ms (%8.3f-%8.3f)  %7.2f x the store\n", what, spread.median, spread.least,
-                spread.most, spread.median / store.median);
+    std::vector<std::vector<double>> ms(entries.size());
+    for (int round = 0; round < Rounds; ++round) {
+        for (size_t i = 0; i < entries.size(); ++i) {
+            QElapsedTimer timer;
+            timer.start();
+            entries[i].run();
+            ms[i].push_back(double(timer.nsecsElapsed()) / 1e6);
+        }
+    }
+    const Spread first = spreadOf(ms.front());
+    for (size_t i = 0; i < entries.size(); ++i) {
+        const Spread spread = spreadOf(ms[i]);
+        std::printf("  %-62s %8.3f ms (%7.3f-%8.3f) %7.2f x the store\n", entries[i].name.c_str(), spread.median,
+                    spread.least, spread.most, spread.median / first.median);
+    }
+    std::fflush(stdout);
 }
 
-} // namespace
-
-int main(int argc, char *argv[])
+RecordStore &opened(RecordStore &store, const QString &book)
 {
-    QCoreApplication application(argc, argv);
-    QTemporaryDir folder;
-    const QString book = wholeKjvBook(folder.path());
-    if (book.isEmpty())
-        return 0;
-
-    RecordStore store;
     store.setDatabaseName(book);
     store.setRecordSource(QStringLiteral("tblMain"));
     store.refresh();
+    store.readWholeBook();
+    return store;
+}
+
+void compare(const char *bookName, const QString &book, const QString &folder)
+{
+    RecordStore store;
+    opened(store, book);
+    const auto file = BookFile::open(book);
+    file->waitForBodyIndex();
+    // The same book under another name: a file of its own, whose index nothing takes over.
+    const QString copy = folder + QStringLiteral("/unindexed-") + QString::fromLatin1(bookName) + QStringLiteral(".mdb");
+    QFile::remove(copy);
+    QFile::copy(book, copy);
+    RecordStore unindexed;
+    opened(unindexed, copy);
+    const auto unindexedFile = BookFile::open(copy);
     const int sections = store.recordCount();
 
     // The same text, folded as the store folds it, each section followed by a NUL.
@@ -79,7 +112,7 @@ int main(int argc, char *argv[])
     std::vector<size_t> start;
     do {
         start.push_back(text.size());
-        text += foldedUtf8(store.value(u"body").toString());
+        text += foldedUtf8(store.value(Field::Body).toString());
         text += '\0';
         store.moveNext();
     } while (!store.eof());
@@ -92,7 +125,8 @@ int main(int argc, char *argv[])
 
     sqlite3 *db = nullptr;
     sqlite3_open(book.toUtf8().constData(), &db);
-    const QString ftsFile = folder.path() + QStringLiteral("/fts.db");
+    const QString ftsFile = folder + QStringLiteral("/fts-") + QString::fromLatin1(bookName) + QStringLiteral(".db");
+    QFile::remove(ftsFile);
     sqlite3_exec(db, QStringLiteral("ATTACH '%1' AS fts").arg(ftsFile).toUtf8().constData(), nullptr, nullptr, nullptr);
     QElapsedTimer indexing;
     indexing.start();
@@ -102,37 +136,61 @@ int main(int argc, char *argv[])
                      nullptr, nullptr, nullptr)
         != SQLITE_OK) {
         std::fprintf(stderr, "FTS5 trigram: %s\n", sqlite3_errmsg(db));
-        return 1;
+        std::exit(1);
     }
-    const double indexMs = double(indexing.nsecsElapsed()) / 1e6;
+    const double ftsIndexMs = double(indexing.nsecsElapsed()) / 1e6;
 
-    std::printf("Whole King James text: %d sections, %.1f MB folded; medians of %d runs (least-most)\n", sections,
-                double(text.size()) / 1e6, Runs);
-    std::printf("FTS5 trigram index built in %.0f ms\n\n", indexMs);
+    std::printf("%s: %d sections, %.1f MB folded; medians of %d rounds (least-most), every figure of a table "
+                "timed once in each round\n",
+                bookName, sections, double(text.size()) / 1e6, Rounds);
+    std::printf("Trigram index of the store: %.2f MB, built in %.0f ms on its own thread | FTS5 trigram index built "
+                "in %.0f ms\n",
+                double(file->bodyIndexBytes()) / 1048576.0, file->bodyIndexBuildMs(), ftsIndexMs);
 
-    const Spread findMs = timed(Runs, [&] {
-        store.moveFirst();
-        store.findNext(AbsentWord);
-    });
-    std::printf("A find of a word the book lacks (a whole scan)\n");
-    row("record store FindNext", findMs, findMs);
-    row("one byte search over the text", timed(Runs, [&] { byteSearch(0, text.size(), "syzygy"); }), findMs);
-    row("SQLite LIKE '%syzygy%'", timed(Runs, [&] { stepAll(db, "SELECT ID FROM tblMain WHERE body LIKE '%syzygy%'"); }),
-        findMs);
-    row("SQLite FTS5 trigram MATCH", timed(Runs, [&] { stepAll(db, "SELECT rowid FROM peers WHERE peers MATCH '\"syzygy\"'"); }),
-        findMs);
+    // A word no section holds, found by the index, by the filter and by a byte search; and one
+    // whose every trigram is common, so that the filter passes every block to a byte search.
+    for (const char *word : {"syzygy", "the and the"}) {
+        const QString criterion = QStringLiteral("body like '*%1*'").arg(QString::fromLatin1(word));
+        const auto [mayHold, blocks] = file->bodyBlocksThatMayHold(word);
+        const char *kind = mayHold == 0 ? "skipped whole by the block filter"
+                           : mayHold * 10 < blocks ? "mostly skipped by the block filter"
+                                                   : "a scan: the block filter lets most blocks through";
+        std::printf("\nA find of \"%s\", which the book %s: %s (%zu of %zu blocks searched)\n", word,
+                    byteSearch(0, text.size(), word) ? "holds" : "lacks", kind, mayHold, blocks);
+        const std::string like = std::string("SELECT ID FROM tblMain WHERE body LIKE '%") + word + "%'";
+        const std::string match = std::string("SELECT rowid FROM peers WHERE peers MATCH '\"") + word + "\"'";
+        interleaved({
+            {"record store FindNext, trigram index",
+             [&] {
+                 store.moveFirst();
+                 store.findNext(criterion);
+             }},
+            {"record store FindNext, before the index (filter and byte search)",
+             [&] {
+                 unindexed.moveFirst();
+                 unindexed.findNext(criterion);
+             }},
+            {"one byte search over the whole text", [&] { byteSearch(0, text.size(), word); }},
+            {"SQLite LIKE", [&] { stepAll(db, like); }},
+            {"SQLite FTS5 trigram MATCH", [&] { stepAll(db, match); }},
+        });
+    }
 
     store.setRecordSource(SevenTerms);
-    const Spread queryMs = timed(Runs, [&] { store.refresh(); });
-    const int storeRows = store.recordCount();
-    int likeRows = 0, ftsRows = 0;
-    std::printf("\nThe seven-term query (mercy OR truth AND lord OR israel AND king OR judah AND day)\n");
-    row(qPrintable(QStringLiteral("record store query (%1 rows)").arg(storeRows)), queryMs, queryMs);
-    row("one byte search over the text", timed(Runs, [&] { byteSearch(0, text.size(), "syzygy"); }), queryMs);
-    const Spread likeMs = timed(Runs, [&] { likeRows = stepAll(db, SevenTermsLike); });
-    row(qPrintable(QStringLiteral("SQLite LIKE (%1 rows)").arg(likeRows)), likeMs, queryMs);
-    const Spread ftsMs = timed(Runs, [&] { ftsRows = stepAll(db, SevenTermsFts); });
-    row(qPrintable(QStringLiteral("SQLite FTS5 trigram MATCH (%1 rows)").arg(ftsRows)), ftsMs, queryMs);
+    unindexed.setRecordSource(SevenTerms);
+    store.refresh();
+    unindexed.refresh();
+    const int storeRows = store.recordCount(), unindexedRows = unindexed.recordCount();
+    const int likeRows = stepAll(db, SevenTermsLike), ftsRows = stepAll(db, SevenTermsFts);
+    std::printf("\nThe seven-term query (mercy OR truth AND lord OR israel AND king OR judah AND day): rows found: "
+                "store %d, before the index %d, LIKE %d, FTS5 %d\n",
+                storeRows, unindexedRows, likeRows, ftsRows);
+    interleaved({
+        {"record store query, trigram index", [&] { store.refresh(); }},
+        {"record store query, before the index (filter and byte search)", [&] { unindexed.refresh(); }},
+        {"SQLite LIKE", [&] { stepAll(db, SevenTermsLike); }},
+        {"SQLite FTS5 trigram MATCH", [&] { stepAll(db, SevenTermsFts); }},
+    });
 
     // Presses of Next from the first section on, each timed, and the byte search over the
     // stretch of text that press looked through: from the section after the current one to the
@@ -156,11 +214,27 @@ int main(int argc, char *argv[])
     }
     const Spread press = spreadOf(pressUs), span = spreadOf(spanUs);
     std::printf("\n%d presses of Next finding \"lord\", from the first section on (microseconds)\n", Presses);
-    std::printf("  %-44s %9.2f us (%8.2f-%8.2f)\n", "record store FindNext", press.median, press.least, press.most);
-    std::printf("  %-44s %9.2f us (%8.2f-%8.2f)\n", "byte search over the stretch it covers", span.median,
-                span.least, span.most);
-    std::printf("  %-44s %9.1f x\n", "press / byte search", press.median / span.median);
-
+    std::printf("  %-62s %8.2f us (%7.2f-%8.2f)\n", "record store FindNext, trigram index", press.median, press.least,
+                press.most);
+    std::printf("  %-62s %8.2f us (%7.2f-%8.2f)\n", "byte search over the stretch it covers", span.median, span.least,
+                span.most);
+    std::printf("  %-62s %8.1f x\n\n", "press / byte search", press.median / span.median);
+    std::fflush(stdout);
     sqlite3_close(db);
+}
+
+} // namespace
+
+int main(int argc, char *argv[])
+{
+    QCoreApplication application(argc, argv);
+    QTemporaryDir folder;
+    const QString kjv = wholeKjvBook(folder.path());
+    if (kjv.isEmpty())
+        return 0;
+    compare("Whole King James text", kjv, folder.path());
+    const QString largest = largestBook(folder.path());
+    if (!largest.isEmpty())
+        compare("32,767 sections", largest, folder.path());
     return 0;
 }

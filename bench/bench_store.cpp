@@ -136,7 +136,8 @@ int main(int argc, char *argv[])
         frmHeaders headers(window->datMain, window->state.flags, window.get());
         headers.SetupScreen();
     });
-    // The same lines put into the same list straight away: what the index cannot do without.
+    // The same lines put into the same list straight away, in one call as the index puts them:
+    // what the index cannot do without.
     QStringList headerLines;
     for (int i = 0; i < 500 && !window->datMain.eof(); ++i) {
         headerLines << headerLine(window->datMain.value(u"page"), window->datMain.value(u"body").toString());
@@ -147,8 +148,7 @@ int main(int argc, char *argv[])
         frmHeaders headers(window->datMain, window->state.flags, window.get());
         CenterForm(&headers);
         auto *list = headers.findChild<QListWidget *>(QStringLiteral("lstAll"));
-        for (const QString &line : headerLines)
-            list->addItem(line);
+        list->addItems(headerLines);
     });
 
     out << "Large book: " << store.recordCount() << " of " << Copies * 1050 << " sections selected by the statement; "

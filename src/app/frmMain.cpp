@@ -24,6 +24,7 @@
 #include <QCoreApplication>
 #include <QDir>
 #include <QFileInfo>
+#include <QPointer>
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QScrollBar>
@@ -148,18 +149,23 @@ void frmMain::openBook()
         txtMain->viewport()->installEventFilter(this);
 }
 
-// A book found damaged beyond its first page ends the program, as one found so at opening does.
+// Read on a thread of its own, so that the reader can go on meanwhile. A book found damaged
+// beyond its first page ends the program, as one found so at opening does; a file that changed
+// since it was opened has been read again whole, and its page is shown again.
 void frmMain::readRestOfBook()
 {
-    if (datMain.wholeBookRead())
-        return;
-    try {
-        const BusyPointer busy;
-        datMain.readWholeBook();
-    } catch (const StoreError &error) {
-        showMessage(error.message(), MessageIcon::Stop);
-        close();
-    }
+    datMain.readRestInBackground([window = QPointer<frmMain>(this)](const std::optional<QString> &problem, bool changed) {
+        if (!window)
+            return;
+        if (problem) {
+            showMessage(*problem, MessageIcon::Stop);
+            window->close();
+        } else if (changed) {
+            window->datMain.setRecordSource(QStringLiteral("tblMain"));
+            window->state.flags.QueryActive = false;
+            window->datMain.refresh();
+        }
+    });
 }
 
 void frmMain::ApplyDisplaySettings()

@@ -10,6 +10,8 @@
 #include <QGroupBox>
 #include <QListWidget>
 #include <QPushButton>
+#include <QStringList>
+#include <utility>
 
 namespace quill {
 
@@ -45,6 +47,8 @@ frmHeaders::frmHeaders(RecordStore &store, ReadingFlags &flags, QWidget *owner)
 void frmHeaders::SetupScreen()
 {
     bool cut = false;
+    // The lines go into the list in one call, which lays it out once.
+    QStringList lines;
     try {
         FlagScope rendering(flags.Rendering);
         const Bookmark remembered = store.bookmark();
@@ -56,19 +60,22 @@ void frmHeaders::SetupScreen()
             store.setBookmark(remembered);
             return;
         }
-        while (!store.eof()) {
-            lstAll->addItem(headerLine(store.value(u"page"), store.value(u"body").toString()));
-            HeaderIDs.push_back(store.value(u"ID").toInt());
-            store.moveNext();
-            if (lstAll->count() == MostHeaders) {
+        // The sections are read where they stand, which is what moving on to each would show.
+        for (int place = store.absolutePosition(); store.hasRowAt(place); ++place) {
+            lines << headerLine(store.valueAt(place, Field::Page), store.valueAt(place, Field::Body).toString());
+            HeaderIDs.push_back(store.valueAt(place, Field::ID).toInt());
+            if (lines.size() == MostHeaders) {
                 cut = true;
                 break;
             }
         }
+        lstAll->addItems(std::exchange(lines, {}));
         store.moveFirst();
         store.setBookmark(remembered);
     } catch (const StoreError &) {
-        // Whatever went wrong, the reader gets the whole book back from its first section.
+        // Whatever went wrong, the reader gets the lines listed so far, and the whole book back
+        // from its first section.
+        lstAll->addItems(lines);
         flags.QueryActive = false;
         store.setRecordSource(QStringLiteral("tblMain"));
         store.refresh();

@@ -5,7 +5,9 @@
 #include "AccessConversion.h"
 #include "StoreError.h"
 
+#include <QCoreApplication>
 #include <QFileInfo>
+#include <QMetaObject>
 #include <algorithm>
 #include <bit>
 #include <cstring>
@@ -97,11 +99,23 @@ QString writeFailureReason(sqlite3 *db, int code, const QString &path)
     return QStringLiteral("the book file could not be written (%1)").arg(QString::fromUtf8(sqlite3_errmsg(db)));
 }
 
-// Enough sections for the first page at the most sections a page can show.
-constexpr int FirstRowsAtOpening = 16;
-// A book file up to this size is read whole at opening, which costs the first page too
-// little to be worth putting off.
-constexpr qint64 LargestBookReadAtOpening = 1 << 20;
+// Enough sections for the first page at the most sections a page can show, four times over: a
+// book no longer than that is read whole at opening, for the price of a page or two.
+constexpr int FirstRowsAtOpening = 64;
+// A file that changes while the whole book is read is read again, this many times at most.
+constexpr int WholeReadAttempts = 3;
+
+StoreError notABook(const QString &path, const QString &why)
+{
+    return StoreError(QStringLiteral("The file %1 is not a book that Quillmere can read: %2.").arg(path, why));
+}
+
+// Runs the function on the thread of the event loop, if there is one.
+template <typename Function> void onEventLoop(Function function)
+{
+    if (QCoreApplication *application = QCoreApplication::instance())
+        QMetaObject::invokeMethod(application, std::move(function), Qt::QueuedConnection);
+}
 
 constexpr const char *SelectSections = "SELECT ID, page, roman, body, note FROM tblMain ORDER BY ID";
 
@@ -137,26 +151,33 @@ BookFile::BookFile(const QString &path) : filePath(path) {}
 
 BookFile::~BookFile()
 {
+    stopIndexing = true;
+    if (indexBuilder.joinable())
+        indexBuilder.join();
+    if (wholeReader.joinable())
+        wholeReader.join();
     sqlite3_close(db);
 }
 
-StoreError BookFile::notABook(const QString &why) const
+std::optional<BookFile::FileState> BookFile::stateOf(const QString &path)
 {
-    return StoreError(QStringLiteral("The file %1 is not a book that Quillmere can read: %2.").arg(filePath, why));
+    struct stat now {};
+    if (::stat(QFile::encodeName(path).constData(), &now) != 0)
+        return std::nullopt;
+    return FileState{quint64(now.st_dev), quint64(now.st_ino), qint64(now.st_size),
+                     qint64(now.st_mtim.tv_sec) * 1000000000 + now.st_mtim.tv_nsec};
 }
 
 void BookFile::load()
 {
     if (isOldAccessFile(filePath))
-        throw notABook(QStringLiteral("it is an Access database, a format this program does not read"));
+        throw notABook(filePath, QStringLiteral("it is an Access database, a format this program does not read"));
 
     // Read-write where the file allows it, read-only otherwise; never create a file.
     if (sqlite3_open_v2(filePath.toUtf8().constData(), &db, SQLITE_OPEN_READWRITE, nullptr) != SQLITE_OK)
-        throw notABook(QString::fromUtf8(sqlite3_errmsg(db)));
+        throw notABook(filePath, QString::fromUtf8(sqlite3_errmsg(db)));
     sqlite3_busy_timeout(db, OpeningBusyTimeoutMs);
-    struct stat opened {};
-    if (::stat(QFile::encodeName(filePath).constData(), &opened) == 0)
-        openedIdentity = {quint64(opened.st_dev), quint64(opened.st_ino)};
+    openedState = stateOf(filePath).value_or(FileState());
     sqlite3_exec(db, "PRAGMA synchronous=FULL", nullptr, nullptr, nullptr);
     // The book is read once, in order, and then only notes are written: a large page cache
     // would only hold a second copy of the text.
@@ -166,8 +187,9 @@ void BookFile::load()
     else if (::access(QFile::encodeName(QFileInfo(filePath).absolutePath()).constData(), W_OK) != 0)
         openedReadOnly = QStringLiteral("the folder of the book file is read-only");
 
-    if (QFileInfo(filePath).size() > LargestBookReadAtOpening && idsCheckedWithoutScan()) {
-        readRows((std::string(SelectSections) + " LIMIT " + std::to_string(FirstRowsAtOpening)).c_str(), sections);
+    if (idsCheckedWithoutScan()) {
+        readRows(db, filePath, (std::string(SelectSections) + " LIMIT " + std::to_string(FirstRowsAtOpening)).c_str(),
+                 sections);
         if (sections.id.size() < size_t(FirstRowsAtOpening))
             readWholeBook();
     } else {
@@ -216,13 +238,14 @@ bool BookFile::idsCheckedWithoutScan()
     return checked;
 }
 
-void BookFile::readRows(const char *sql, Rows &into) const
+void BookFile::readRows(sqlite3 *db, const QString &path, const char *sql, Rows &into)
 {
-    const auto inUse = [this] {
+    const auto inUse = [&path] {
         return StoreError(QStringLiteral("The book file %1 is in use by another program, which has kept it locked. "
                                          "Close that program, then start Quillmere again.")
-                              .arg(filePath));
+                              .arg(path));
     };
+    const auto notABook = [&path](const QString &why) { return quill::notABook(path, why); };
     sqlite3_stmt *statement = nullptr;
     const int prepared = sqlite3_prepare_v2(db, sql, -1, &statement, nullptr);
     if (isLocked(prepared))
@@ -263,27 +286,142 @@ void BookFile::readRows(const char *sql, Rows &into) const
         throw notABook(QString::fromUtf8(sqlite3_errmsg(db)));
 }
 
+void BookFile::reopenConnection() const
+{
+    sqlite3 *fresh = nullptr;
+    if (sqlite3_open_v2(filePath.toUtf8().constData(), &fresh, SQLITE_OPEN_READWRITE, nullptr) != SQLITE_OK) {
+        sqlite3_close(fresh);
+        return;
+    }
+    sqlite3_close(db);
+    db = fresh;
+    sqlite3_busy_timeout(db, BusyTimeoutMs);
+    sqlite3_exec(db, "PRAGMA synchronous=FULL", nullptr, nullptr, nullptr);
+    sqlite3_exec(db, "PRAGMA cache_size=-256", nullptr, nullptr, nullptr);
+}
+
+void BookFile::readWholeFile(const QString &path, WholeRead &into)
+{
+    for (int attempt = 0; attempt < WholeReadAttempts; ++attempt) {
+        into.rows = Rows();
+        into.problem.reset();
+        const auto before = stateOf(path);
+        if (!before) {
+            into.problem = QStringLiteral("The book file %1 has been removed or moved.").arg(path);
+            return;
+        }
+        sqlite3 *reader = nullptr;
+        if (sqlite3_open_v2(path.toUtf8().constData(), &reader, SQLITE_OPEN_READONLY, nullptr) != SQLITE_OK) {
+            into.problem = notABook(path, QString::fromUtf8(sqlite3_errmsg(reader))).message();
+            sqlite3_close(reader);
+            return;
+        }
+        sqlite3_busy_timeout(reader, OpeningBusyTimeoutMs);
+        sqlite3_exec(reader, "PRAGMA cache_size=-256", nullptr, nullptr, nullptr);
+        // The text cannot outgrow the file that holds it. Room that is never written to takes
+        // no memory, and the text is never copied as it grows.
+        into.rows.foldedBody.text.reserve(size_t(std::max<qint64>(before->size, 0)));
+        try {
+            readRows(reader, path, SelectSections, into.rows);
+        } catch (const StoreError &error) {
+            into.problem = error.message();
+        }
+        sqlite3_close(reader);
+        // A file written over while it was read may have given rows of both states: read it again.
+        if (stateOf(path) == before) {
+            into.state = *before;
+            return;
+        }
+    }
+    if (!into.problem)
+        into.problem = notABook(path, QStringLiteral("it kept changing while it was read")).message();
+}
+
+void BookFile::startWholeRead() const
+{
+    if (wholeBookInMemory || wholeReader.joinable())
+        return;
+    wholeRead = std::make_unique<WholeRead>();
+    const int read = ++wholeReads;
+    wholeReader = std::thread([path = filePath, into = wholeRead.get(), file = weak_from_this(), read] {
+        readWholeFile(path, *into);
+        // What the thread read is taken over on the event loop's thread, unless a caller that
+        // could not wait took it already.
+        onEventLoop([file, read] {
+            const auto self = file.lock();
+            if (!self || self->wholeReads != read || !self->wholeReader.joinable())
+                return;
+            try {
+                self->takeWholeRead();
+            } catch (const StoreError &) {
+                // The callers waiting for the book were told.
+            }
+        });
+    });
+}
+
+void BookFile::readRestInBackground(RestDone done)
+{
+    if (wholeBookInMemory)
+        return;
+    restDone.push_back(std::move(done));
+    startWholeRead();
+}
+
 void BookFile::readWholeBook() const
 {
     if (wholeBookInMemory)
         return;
-    Rows whole;
-    // The text cannot outgrow the file that holds it. Room that is never written to takes no
-    // memory, and the text is never copied as it grows.
-    whole.foldedBody.text.reserve(size_t(std::max<qint64>(QFileInfo(filePath).size(), 0)));
-    sqlite3_busy_timeout(db, OpeningBusyTimeoutMs);
-    try {
-        readRows(SelectSections, whole);
-    } catch (...) {
-        sqlite3_busy_timeout(db, BusyTimeoutMs);
-        throw;
+    startWholeRead();
+    takeWholeRead();
+}
+
+void BookFile::takeWholeRead() const
+{
+    wholeReader.join();
+    const std::unique_ptr<WholeRead> read = std::move(wholeRead);
+    std::vector<RestDone> waiting = std::exchange(restDone, {});
+    const auto tell = [&waiting](const std::optional<QString> &problem, bool changed) {
+        for (RestDone &done : waiting)
+            onEventLoop([done = std::move(done), problem, changed] { done(problem, changed); });
+    };
+    if (read->problem) {
+        tell(read->problem, false);
+        throw StoreError(*read->problem);
     }
-    sqlite3_busy_timeout(db, BusyTimeoutMs);
-    // The notes of the first rows are as the reader left them, which the file may not hold yet.
-    std::erase_if(whole.note, [this](const auto &note) { return size_t(note.first) < sections.id.size(); });
-    whole.note.merge(sections.note);
+    Rows &whole = read->rows;
+    // The first sections on show must be those of the file as read now, or the book is taken
+    // whole from the file as it is, the first sections too.
+    bool changed = !(read->state == openedState) || whole.id.size() < sections.id.size();
+    for (size_t row = 0; !changed && row < sections.id.size(); ++row) {
+        changed = whole.id[row] != sections.id[row] || whole.page[row] != sections.page[row]
+                  || whole.roman.isNull[row] != sections.roman.isNull[row]
+                  || whole.roman.at(row) != sections.roman.at(row)
+                  || bodyIn(whole, row) != bodyIn(sections, row);
+    }
+    if (!changed) {
+        // The notes of the first rows are as the reader left them, which the file may not hold yet.
+        std::erase_if(whole.note, [this](const auto &note) { return size_t(note.first) < sections.id.size(); });
+        whole.note.merge(sections.note);
+    }
     sections = std::move(whole);
+    if (read->state.device == openedState.device && read->state.inode == openedState.inode) {
+        // Written over in place: the pages this connection holds may be of the old book, which
+        // a note written through them would bring back. A file put in the place of the one
+        // opened is another file, which notes are never written to.
+        if (changed)
+            reopenConnection();
+        openedState = read->state;
+    }
+    foldedRoman.reset();
+    foldedID.reset();
+    foldedPage.reset();
+    foldedNote.reset();
+    pageIndex = {};
+    romanIndex = {};
     wholeBookInMemory = true;
+    tell(std::nullopt, changed);
+    startBodyIndex();
 }
 
 int BookFile::rowCount() const
@@ -321,10 +459,15 @@ void BookFile::TextColumn::append(std::optional<std::string_view> value)
 
 std::optional<QString> BookFile::bodyOf(size_t row) const
 {
-    const TextColumn &folded = sections.foldedBody;
+    return bodyIn(sections, row);
+}
+
+std::optional<QString> BookFile::bodyIn(const Rows &rows, size_t row)
+{
+    const TextColumn &folded = rows.foldedBody;
     if (folded.isNull[row])
         return std::nullopt;
-    if (const auto found = sections.bodyAsWritten.find(int(row)); found != sections.bodyAsWritten.end())
+    if (const auto found = rows.bodyAsWritten.find(int(row)); found != rows.bodyAsWritten.end())
         return QString::fromUtf8(found->second.data(), qsizetype(found->second.size()));
     // The text is ASCII; its capitals are few, and found a word of bits at a time.
     const size_t at = folded.start[row];
@@ -333,7 +476,7 @@ std::optional<QString> BookFile::bodyOf(size_t row) const
     QChar *out = body.data();
     for (size_t i = 0; i < text.size();) {
         const size_t bit = at + i;
-        const uint64_t word = sections.bodyCapitals[bit / 64] >> (bit % 64);
+        const uint64_t word = rows.bodyCapitals[bit / 64] >> (bit % 64);
         if (word == 0) {
             i += 64 - bit % 64;
             continue;
@@ -417,10 +560,10 @@ std::optional<QString> BookFile::writeToFile(int row)
 {
     // The connection still writes to a file that was removed or replaced under it, where the
     // note would be lost with the file.
-    struct stat now {};
-    if (::stat(QFile::encodeName(filePath).constData(), &now) != 0)
+    const auto now = stateOf(filePath);
+    if (!now)
         return QStringLiteral("the book file has been removed or moved");
-    if (std::pair{quint64(now.st_dev), quint64(now.st_ino)} != openedIdentity)
+    if (now->device != openedState.device || now->inode != openedState.inode)
         return QStringLiteral("the book file has been replaced by another file");
     // A file made read-only while the program runs is still open for writing here; the
     // reader's wish holds all the same.
@@ -457,6 +600,10 @@ std::optional<QString> BookFile::writeToFile(int row)
     code = sqlite3_exec(db, "COMMIT", nullptr, nullptr, nullptr);
     if (code != SQLITE_OK)
         return fail(code);
+    // What this program wrote is no change of the book that the rest of it must be checked for.
+    const auto written = stateOf(filePath);
+    if (written && written->device == now->device && written->inode == now->inode && now == openedState)
+        openedState = *written;
     return std::nullopt;
 }
 

@@ -87,6 +87,16 @@ std::optional<QString> LikePattern::compile(const QString &pattern, LikePattern 
     return std::nullopt;
 }
 
+std::vector<std::string_view> LikePattern::literals() const
+{
+    std::vector<std::string_view> runs;
+    for (const Token &token : tokens) {
+        if (token.kind == Kind::Literal)
+            runs.push_back(token.literal);
+    }
+    return runs;
+}
+
 bool LikePattern::matchOne(const Token &token, const char *text, size_t length, size_t &pos) const
 {
     switch (token.kind) {

@@ -3,6 +3,7 @@
 #include <QString>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace quill {
@@ -21,6 +22,8 @@ public:
     const std::string &requiredLiteral() const { return longestLiteral; }
     // True when matching is the same as containing requiredLiteral(), as for `*word*`.
     bool isPlainContains() const { return plainContains; }
+    // Every run of plain characters, folded, in the order of the pattern: a match holds each.
+    std::vector<std::string_view> literals() const;
 
 private:
     struct Range {

@@ -51,16 +51,21 @@ void RecordStore::refresh()
         memberIndex.clear();
     } else {
         const int rowCount = file->rowCount();
-        std::vector<int> selected(static_cast<size_t>(rowCount));
-        std::iota(selected.begin(), selected.end(), 0);
-        std::vector<Truth> truth;
-        file->evaluate(*parsed.where, selected, truth);
-        size_t kept = 0;
-        for (size_t i = 0; i < selected.size(); ++i) {
-            if (truth[i] == Truth::True)
-                selected[kept++] = selected[i];
+        std::vector<int> selected;
+        if (auto indexed = file->rowsFromBodyIndex(*parsed.where)) {
+            selected = std::move(*indexed);
+        } else {
+            selected.resize(static_cast<size_t>(rowCount));
+            std::iota(selected.begin(), selected.end(), 0);
+            std::vector<Truth> truth;
+            file->evaluate(*parsed.where, selected, truth);
+            size_t kept = 0;
+            for (size_t i = 0; i < selected.size(); ++i) {
+                if (truth[i] == Truth::True)
+                    selected[kept++] = selected[i];
+            }
+            selected.resize(kept);
         }
-        selected.resize(kept);
         wholeTable = false;
         members = std::move(selected);
         memberIndex.assign(size_t(rowCount), -1);
@@ -97,6 +102,12 @@ void RecordStore::readWholeBook()
 {
     if (file)
         file->readWholeBook();
+}
+
+void RecordStore::readRestInBackground(BookFile::RestDone done)
+{
+    if (file)
+        file->readRestInBackground(std::move(done));
 }
 
 void RecordStore::moveTo(int newPosition)
@@ -261,7 +272,19 @@ QVariant RecordStore::value(QStringView fieldName) const
     const auto field = fieldNamed(fieldName);
     if (!field)
         throw StoreError(QStringLiteral("There is no field called %1.").arg(fieldName));
-    return file->value(currentRow(), *field);
+    return value(*field);
+}
+
+QVariant RecordStore::value(Field field) const
+{
+    return file->value(currentRow(), field);
+}
+
+QVariant RecordStore::valueAt(int place, Field field) const
+{
+    if (!isMember(place))
+        throw noCurrentRow();
+    return file->value(rowAt(place), field);
 }
 
 std::optional<QString> RecordStore::writeNote(const std::optional<QString> &note)

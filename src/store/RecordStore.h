@@ -73,10 +73,17 @@ public:
     // Reads the rest of the book that opening left in the file; see BookFile::readWholeBook.
     void readWholeBook();
     bool wholeBookRead() const { return !file || file->wholeBookRead(); }
+    // See BookFile::readRestInBackground.
+    void readRestInBackground(BookFile::RestDone done);
 
     // The current row's value of a field named in any letter case; Null stays distinct from
     // empty text.
     QVariant value(QStringView fieldName) const;
+    QVariant value(Field field) const;
+    // A field of the row at a place of the record source, read without moving there, for a
+    // walk that only reads; whether there is a row at that place.
+    bool hasRowAt(int place) const { return isMember(place); }
+    QVariant valueAt(int place, Field field) const;
     // Writes the current row's note, after any notes still waiting from earlier failed writes.
     // A note that cannot be written is kept in memory and waits; the reason, in the reader's
     // words, is returned while any note waits.

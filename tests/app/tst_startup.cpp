@@ -77,6 +77,7 @@ private slots:
     void bookLockedByAnotherProgram();
     void readOnlyBookKeepsEveryNoteAndTheReadingView();
     void largeBookIsReadWholeOnceItsFirstPageIsPainted();
+    void bookOverwrittenBeforeItsRestIsReadIsShownAgain();
     void notesThatCannotBeSavedAnywhereAskBeforeEnding();
     void pendingNoteIsWrittenOnClose();
 
@@ -543,6 +544,36 @@ void tst_startup::largeBookIsReadWholeOnceItsFirstPageIsPainted()
              qPrintable(messages->shown.front().text));
     QCOMPARE(messages->shown.front().icon, MessageIcon::Stop);
     QVERIFY(!window->isVisible());
+}
+
+void tst_startup::bookOverwrittenBeforeItsRestIsReadIsShownAgain()
+{
+    const QString book = test::buildLargeBook(homeBook());
+    const QString otherPath = home->path() + QStringLiteral("/other-edition.mdb");
+    QVERIFY(QFile::copy(book, otherPath));
+    sqlite3 *db = nullptr;
+    sqlite3_open(otherPath.toUtf8().constData(), &db);
+    QCOMPARE(sqlite3_exec(db, "UPDATE tblMain SET body = 'Rewritten section ' || ID; VACUUM;", nullptr, nullptr, nullptr),
+             SQLITE_OK);
+    sqlite3_close(db);
+    QFile other(otherPath);
+    QVERIFY(other.open(QIODevice::ReadOnly));
+
+    window = start();
+    QVERIFY(!window->datMain.wholeBookRead());
+    QVERIFY(window->txtMain->toPlainText().startsWith("Section 1 speaks of truth."));
+    // Written over in place before the rest of the book is read.
+    QFile file(book);
+    QVERIFY(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    QVERIFY(file.write(other.readAll()) > 0);
+    file.close();
+
+    QVERIFY(QTest::qWaitForWindowExposed(window.get()));
+    QTRY_VERIFY(window->txtMain->toPlainText().startsWith("Rewritten section 1\n"));
+    QVERIFY(messages->shown.empty());
+    window->txtFind->setText(QStringLiteral("section 2400"));
+    QTest::mouseClick(window->cmdFind[0], Qt::LeftButton);
+    QVERIFY(window->txtMain->toPlainText().startsWith("Rewritten section 2400"));
 }
 
 void tst_startup::readOnlyBookKeepsEveryNoteAndTheReadingView()

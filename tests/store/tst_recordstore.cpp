@@ -39,6 +39,9 @@ private slots:
     void lookUpsFindWhatScansFind();
     void askingBeforeTheBookIsReadyGivesTheSameAnswer();
     void largeBookIsReadWholeWhenFirstNeeded();
+    void bookOverwrittenWhileItOpensIsReadAgainWhole_data();
+    void bookOverwrittenWhileItOpensIsReadAgainWhole();
+    void trigramIndexGivesTheSameAnswersAsTheScan();
     void unmatchedFindLeavesTheRowAndSaysSo();
     void numberFieldsLikeNeverLookAtNotes();
     void malformedCriterionMovesNothing();
@@ -263,6 +266,107 @@ void tst_recordstore::largeBookIsReadWholeWhenFirstNeeded()
         expected << id;
     expected << -1 << 401 << -1 << 2037 << 2134 << 2231 << 2328 << 4;
     QCOMPARE(asked, expected);
+}
+
+void tst_recordstore::bookOverwrittenWhileItOpensIsReadAgainWhole_data()
+{
+    QTest::addColumn<bool>("inBackground");
+    QTest::newRow("rest read at the first need") << false;
+    QTest::newRow("rest read after the first page") << true;
+}
+
+void tst_recordstore::bookOverwrittenWhileItOpensIsReadAgainWhole()
+{
+    QFETCH(bool, inBackground);
+    const QString path = test::buildLargeBook(folder.filePath(QStringLiteral("overwritten.mdb")));
+    // Another edition of the book: every section rewritten, a third of them gone.
+    const QString otherPath = folder.filePath(QStringLiteral("other-edition.mdb"));
+    QFile::remove(otherPath);
+    QVERIFY(QFile::copy(path, otherPath));
+    sqlite3 *db = nullptr;
+    sqlite3_open(otherPath.toUtf8().constData(), &db);
+    QCOMPARE(sqlite3_exec(db,
+                          "UPDATE tblMain SET body = 'Rewritten section ' || ID;"
+                          "DELETE FROM tblMain WHERE ID % 3 = 0; VACUUM;",
+                          nullptr, nullptr, nullptr),
+             SQLITE_OK);
+    sqlite3_close(db);
+    QFile other(otherPath);
+    QVERIFY(other.open(QIODevice::ReadOnly));
+
+    RecordStore early;
+    early.setDatabaseName(path);
+    early.setRecordSource(QStringLiteral("tblMain"));
+    early.refresh();
+    QVERIFY(!early.wholeBookRead());
+    QVERIFY(early.value(u"body").toString().startsWith(QStringLiteral("Section 1 speaks")));
+
+    // Written over in place: the same file, another book in it.
+    QFile book(path);
+    QVERIFY(book.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    QVERIFY(book.write(other.readAll()) > 0);
+    book.close();
+
+    if (inBackground) {
+        std::optional<bool> toldChanged;
+        early.readRestInBackground([&toldChanged](const std::optional<QString> &problem, bool changed) {
+            toldChanged = !problem && changed;
+        });
+        QTRY_VERIFY(toldChanged.has_value());
+        QVERIFY(*toldChanged);
+        QVERIFY(early.wholeBookRead());
+    }
+    QList<int> expected;
+    for (int id = 1; id <= test::LargeBookSections; ++id) {
+        if (id % 3 != 0)
+            expected << id;
+    }
+    QCOMPARE(test::idsFound(early, QStringLiteral("body like '*rewritten section*'")), expected);
+    QCOMPARE(early.recordCount(), int(expected.size()));
+    early.moveFirst();
+    QCOMPARE(early.value(u"body").toString(), QStringLiteral("Rewritten section 1"));
+}
+
+// Finds and queries asked before the whole book is read, while the index of its bodies is
+// built and once it is ready: the index only narrows what the scan looks at.
+void tst_recordstore::trigramIndexGivesTheSameAnswersAsTheScan()
+{
+    const QString path = test::buildLargeBook(folder.filePath(QStringLiteral("indexed.mdb")));
+    const auto answers = [](RecordStore &opened) {
+        QList<int> ids;
+        for (const char *criterion :
+             {"body like '*mercy*'", "body like '*m?rcy.*'", "body like '*[sm]peaks of mercy*'", "body like '*of*'",
+              "body like 'section 1#7 *'", "body like '*ion 2#00 spe*'", "body like '*syzygy*'",
+              "body like '*ercy. and the lord spake*'", "body like '*Section 9*'"})
+            ids << test::idsFound(opened, QString::fromLatin1(criterion)) << -1
+                << test::idsFound(opened, QString::fromLatin1(criterion), false) << -2;
+        for (const char *where : {"body like '*mercy*' or body like '*section 12*' and body like '*truth*' "
+                                  "or not body like '*lord spake*' or body like '*m?rcy*' and ID > 2000",
+                                  "body like '*mercy*' or not body like '*section 1*' and body like '*#7 speaks*' "
+                                  "or body like '*ion 23?? speaks of t*' and not body like '*9 s*'"}) {
+            opened.setRecordSource(QStringLiteral("select * from tblMain where ") + QString::fromLatin1(where));
+            opened.refresh();
+            ids << test::idsToTheEnd(opened) << opened.recordCount();
+        }
+        opened.setRecordSource(QStringLiteral("tblMain"));
+        opened.refresh();
+        return ids;
+    };
+    RecordStore store;
+    store.setDatabaseName(path);
+    store.setRecordSource(QStringLiteral("tblMain"));
+    store.refresh();
+    QVERIFY(!store.wholeBookRead());
+    const QList<int> before = answers(store);
+
+    const auto file = BookFile::open(path);
+    QVERIFY(file->wholeBookRead());
+    QVERIFY(!file->bodyIndexReady()); // it is taken over only on the event loop's turn
+    QCOMPARE(answers(store), before);
+    QTRY_VERIFY(file->bodyIndexReady());
+    QVERIFY(file->bodyIndexBytes() > 0);
+    QCOMPARE(answers(store), before);
+    QCOMPARE(before.mid(0, 3), (QList<int>{97, 194, 291})); // sections that speak of mercy
 }
 
 void tst_recordstore::unmatchedFindLeavesTheRowAndSaysSo()
