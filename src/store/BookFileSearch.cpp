@@ -395,8 +395,12 @@ bool BookFile::likeHolds(const TextColumn &column, const LikePattern &pattern, s
 bool BookFile::bodyIndexCanAnswer(const Condition &condition) const
 {
     switch (condition.kind) {
-    case Condition::Kind::Like:
-        return condition.field == Field::Body && bodyCandidates(condition.pattern);
+    case Condition::Kind::Like: {
+        // Asked without gathering the candidates, which are kept only for the last pattern.
+        const std::vector<std::string_view> literals = condition.pattern.literals();
+        return condition.field == Field::Body
+               && std::any_of(literals.begin(), literals.end(), [](std::string_view literal) { return literal.size() >= 3; });
+    }
     case Condition::Kind::Not:
         return bodyIndexCanAnswer(*condition.left);
     case Condition::Kind::And:
@@ -488,10 +492,21 @@ std::optional<std::vector<int>> BookFile::rowsFromBodyIndex(const Condition &con
         }
         return false;
     };
+    // The candidates' texts lie far apart in memory: fetching those a few rows ahead lets their
+    // reads overlap with the check of the current one, instead of waiting for each in turn.
+    constexpr size_t TextsAhead = 8;
+    const std::vector<uint16_t> candidates = mayHold(condition);
     std::vector<int> rows;
-    for (const uint16_t row : mayHold(condition)) {
-        if (holds(condition, row))
-            rows.push_back(row);
+    for (size_t i = 0; i < candidates.size(); ++i) {
+        if (i + 2 * TextsAhead < candidates.size())
+            __builtin_prefetch(&column.start[candidates[i + 2 * TextsAhead]]);
+        if (i + TextsAhead < candidates.size()) {
+            const char *text = column.text.data() + column.start[candidates[i + TextsAhead]];
+            __builtin_prefetch(text);
+            __builtin_prefetch(text + 64);
+        }
+        if (holds(condition, candidates[i]))
+            rows.push_back(candidates[i]);
     }
     return rows;
 }
