@@ -31,7 +31,10 @@ frmSplash::frmSplash()
     placeInUnits(lblTitle, 105, 525, 4215, 960);
     lblTitle->setAlignment(Qt::AlignCenter);
     lblTitle->setFont(QFont(QStringLiteral("MS Sans Serif"), 18));
-    lblTitle->setStyleSheet(QStringLiteral("color: rgb(255, 128, 128); background: transparent;"));
+    // A palette, not a style sheet: the first style sheet of a run costs the splash its speed.
+    QPalette pink = lblTitle->palette();
+    pink.setColor(QPalette::WindowText, QColor(255, 128, 128));
+    lblTitle->setPalette(pink);
 
     CenterForm(this);
     lblTitle->setText(QStringLiteral("Quillmere"));
