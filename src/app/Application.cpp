@@ -7,7 +7,6 @@
 #include "platform/MouseHold.h"
 #include "store/StoreError.h"
 
-#include <QIcon>
 
 namespace quill {
 
@@ -15,8 +14,8 @@ Application::Application(int &argc, char **argv) : QApplication(argc, argv)
 {
     setApplicationName(QStringLiteral("Quillmere"));
     // Ties the windows to the installed launcher and its icon.
+    // The icon is looked up in the icon themes once the first page is on show (frmMain).
     setDesktopFileName(QStringLiteral("org.quillmere.Quillmere"));
-    setWindowIcon(QIcon::fromTheme(QStringLiteral("org.quillmere.Quillmere")));
 }
 
 bool Application::notify(QObject *receiver, QEvent *event)

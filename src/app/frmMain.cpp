@@ -144,9 +144,9 @@ void frmMain::openBook()
 {
     datMain.setRecordSource(QStringLiteral("tblMain"));
     datMain.refresh();
-    // What a large book holds beyond its first page is read once that page has been painted.
-    if (!datMain.wholeBookRead())
-        txtMain->viewport()->installEventFilter(this);
+    // What can wait is done once the first page has been painted: the rest of the book is read,
+    // and the windows' icon looked up in the icon themes, a search of some milliseconds.
+    txtMain->viewport()->installEventFilter(this);
 }
 
 // Read on a thread of its own, so that the reader can go on meanwhile. A book found damaged

@@ -7,8 +7,10 @@
 #include "reader/Navigation.h"
 #include "reader/PageText.h"
 
+#include <QApplication>
 #include <QComboBox>
 #include <QGroupBox>
+#include <QIcon>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
@@ -256,7 +258,10 @@ bool frmMain::eventFilter(QObject *watched, QEvent *event)
     }
     if (watched == txtMain->viewport() && event->type() == QEvent::Paint) {
         txtMain->viewport()->removeEventFilter(this);
-        QTimer::singleShot(0, this, &frmMain::readRestOfBook);
+        QTimer::singleShot(0, this, [this] {
+            QApplication::setWindowIcon(QIcon::fromTheme(QStringLiteral("org.quillmere.Quillmere")));
+            readRestOfBook();
+        });
     }
     if (watched == hsbMain && event->type() == QEvent::KeyPress) {
         // Page Down goes on and Page Up back, as a scroll bar has them; Left and Right follow
