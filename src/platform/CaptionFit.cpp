@@ -24,55 +24,55 @@ QString shownCaption(const QString &caption)
     return QString(caption).replace(QStringLiteral("&&"), QStringLiteral("\x01")).remove(u'&').replace(u'\x01', u'&');
 }
 
-bool wrapsInHeight(const QWidget *control)
-{
-    const auto *label = qobject_cast<const QLabel *>(control);
-    return label && label->wordWrap();
-}
-
 } // namespace
 
-int captionShortfall(const QWidget *control)
+CaptionRoom captionRoom(const QWidget *control)
 {
-    const QFontMetrics metrics(control->font());
+    CaptionRoom caption;
     if (const auto *label = qobject_cast<const QLabel *>(control)) {
-        const QString text = shownCaption(label->text());
         const int margin = label->margin();
-        const QRect room = label->contentsRect().adjusted(margin, margin, -margin, -margin);
-        if (text.isEmpty())
-            return 0;
-        if (label->wordWrap()) {
-            const QRect needed = metrics.boundingRect(QRect(0, 0, room.width(), 100000),
-                                                      Qt::TextWordWrap | Qt::AlignLeft | Qt::AlignTop, text);
-            return std::max(0, needed.height() - room.height());
-        }
-        return std::max(0, metrics.horizontalAdvance(text) - room.width());
-    }
-    if (const auto *button = qobject_cast<const QAbstractButton *>(control)) {
+        caption.text = shownCaption(label->text());
+        caption.room = label->contentsRect().adjusted(margin, margin, -margin, -margin);
+        caption.wraps = label->wordWrap();
+    } else if (const auto *button = qobject_cast<const QAbstractButton *>(control)) {
         QStyleOptionButton option;
         option.initFrom(button);
         option.text = button->text();
         const auto element = qobject_cast<const QPushButton *>(button)    ? QStyle::SE_PushButtonContents
                              : qobject_cast<const QRadioButton *>(button) ? QStyle::SE_RadioButtonContents
                                                                           : QStyle::SE_CheckBoxContents;
-        const QRect room = button->style()->subElementRect(element, &option, button);
-        const QString text = shownCaption(button->text());
-        return text.isEmpty() ? 0 : std::max(0, metrics.horizontalAdvance(text) - room.width());
-    }
-    if (const auto *combo = qobject_cast<const QComboBox *>(control)) {
+        caption.text = shownCaption(button->text());
+        caption.room = button->style()->subElementRect(element, &option, button);
+    } else if (const auto *combo = qobject_cast<const QComboBox *>(control)) {
         QStyleOptionComboBox option;
         option.initFrom(combo);
         option.editable = combo->isEditable();
-        const QRect room =
-            combo->style()->subControlRect(QStyle::CC_ComboBox, &option, QStyle::SC_ComboBoxEditField, combo);
-        int widest = 0;
-        for (int i = 0; i < combo->count(); ++i)
-            widest = std::max(widest, metrics.horizontalAdvance(combo->itemText(i)));
-        return widest == 0 ? 0 : std::max(0, widest + ComboTextMargin - room.width());
+        const QFontMetrics metrics(combo->font());
+        for (int i = 0; i < combo->count(); ++i) {
+            if (metrics.horizontalAdvance(combo->itemText(i)) > metrics.horizontalAdvance(caption.text))
+                caption.text = combo->itemText(i);
+        }
+        caption.room = combo->style()
+                           ->subControlRect(QStyle::CC_ComboBox, &option, QStyle::SC_ComboBoxEditField, combo)
+                           .adjusted(0, 0, -ComboTextMargin, 0);
+    } else if (const auto *frame = qobject_cast<const QGroupBox *>(control)) {
+        caption.text = shownCaption(frame->title());
+        caption.room = frame->rect();
     }
-    if (const auto *frame = qobject_cast<const QGroupBox *>(control))
-        return std::max(0, metrics.horizontalAdvance(shownCaption(frame->title())) - frame->width());
-    return 0;
+    return caption;
+}
+
+int captionShortfall(const CaptionRoom &caption, const QFont &font)
+{
+    if (caption.text.isEmpty())
+        return 0;
+    const QFontMetrics metrics(font);
+    if (caption.wraps) {
+        const QRect needed = metrics.boundingRect(QRect(0, 0, caption.room.width(), 100000),
+                                                  Qt::TextWordWrap | Qt::AlignLeft | Qt::AlignTop, caption.text);
+        return std::max(0, needed.height() - caption.room.height());
+    }
+    return std::max(0, metrics.horizontalAdvance(caption.text) - caption.room.width());
 }
 
 namespace {
@@ -129,8 +129,9 @@ bool fitInside(QWidget *container)
         const QRect before = control->geometry();
         if (holdsControls(control) && fitInside(control))
             grew = true;
-        if (const int shortfall = captionShortfall(control)) {
-            if (wrapsInHeight(control))
+        const CaptionRoom caption = captionRoom(control);
+        if (const int shortfall = captionShortfall(caption, control->font())) {
+            if (caption.wraps)
                 control->resize(control->width(), control->height() + shortfall);
             else
                 control->resize(control->width() + shortfall, control->height());

@@ -1,5 +1,9 @@
 #pragma once
 
+#include <QRect>
+#include <QString>
+
+class QFont;
 class QWidget;
 
 namespace quill {
@@ -11,8 +15,18 @@ namespace quill {
 // are placed, before the window is centred.
 void fitCaptions(QWidget *window);
 
-// How many pixels a control lacks to show its caption on one line (a wrapping label: in height);
-// 0 when it fits or has no caption.
-int captionShortfall(const QWidget *control);
+// The caption a control shows (shortcut marks taken out; for a combo box, its widest item) and
+// the room the control gives it, in the control's own coordinates; a label that wraps fills
+// its room in height. No text for a control without a caption.
+struct CaptionRoom {
+    QString text;
+    QRect room;
+    bool wraps = false;
+};
+CaptionRoom captionRoom(const QWidget *control);
+
+// The pixels the caption needs beyond the room: in width, or in height for a label that wraps;
+// 0 when it fits or there is no text.
+int captionShortfall(const CaptionRoom &caption, const QFont &font);
 
 } // namespace quill

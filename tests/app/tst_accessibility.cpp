@@ -1,5 +1,6 @@
 #include "TestSupport.h"
 #include "app/frmMain.h"
+#include "platform/CaptionFit.h"
 
 #include <QAbstractButton>
 #include <QAccessible>
@@ -14,11 +15,7 @@
 #include <QMenuBar>
 #include <QPlainTextEdit>
 #include <QPushButton>
-#include <QRadioButton>
 #include <QScrollBar>
-#include <QStyle>
-#include <QStyleOptionButton>
-#include <QStyleOptionComboBox>
 #include <QTest>
 #include <functional>
 #include <optional>
@@ -132,69 +129,25 @@ bool outOfSight(QWidget *widget)
     return !widget->isVisible() || partInSight(widget).isEmpty();
 }
 
-QString withoutShortcutMark(const QString &caption)
-{
-    return QString(caption).replace(QStringLiteral("&&"), QStringLiteral("\x01")).remove(u'&').replace(u'\x01', u'&');
-}
-
-// The room a control's text has, in sight, against the room it takes; the text in a message.
-// A label that wraps must hold its text at its width; any other caption must fit on its line.
+// The room a control's caption has in sight, against the room it needs; the text in a message.
 std::optional<QString> clippedText(QWidget *widget)
 {
-    const QRect sight = partInSight(widget);
+    CaptionRoom caption = captionRoom(widget);
+    caption.room &= partInSight(widget);
+    if (captionShortfall(caption, widget->font()) == 0)
+        return std::nullopt;
     const QFontMetrics metrics(widget->font());
-    QRect room;
-    QString text;
-    if (auto *label = qobject_cast<QLabel *>(widget)) {
-        text = withoutShortcutMark(label->text());
-        room = label->contentsRect().adjusted(label->margin(), label->margin(), -label->margin(), -label->margin());
-        room &= sight;
-        if (label->wordWrap()) {
-            const QRect needed = metrics.boundingRect(QRect(0, 0, room.width(), 100000),
-                                                      Qt::TextWordWrap | Qt::AlignLeft | Qt::AlignTop, text);
-            if (text.isEmpty() || (needed.width() <= room.width() && needed.height() <= room.height()))
-                return std::nullopt;
-            return QStringLiteral("\"%1\" needs %2 x %3 pixels, has %4 x %5")
-                .arg(text)
-                .arg(needed.width())
-                .arg(needed.height())
-                .arg(room.width())
-                .arg(room.height());
-        }
-    } else if (auto *button = qobject_cast<QPushButton *>(widget)) {
-        QStyleOptionButton option;
-        option.initFrom(button);
-        option.text = button->text();
-        text = withoutShortcutMark(button->text());
-        room = button->style()->subElementRect(QStyle::SE_PushButtonContents, &option, button) & sight;
-    } else if (auto *choice = qobject_cast<QAbstractButton *>(widget)) {
-        QStyleOptionButton option;
-        option.initFrom(choice);
-        option.text = choice->text();
-        text = withoutShortcutMark(choice->text());
-        const auto element = qobject_cast<QRadioButton *>(choice) ? QStyle::SE_RadioButtonContents
-                                                                   : QStyle::SE_CheckBoxContents;
-        room = choice->style()->subElementRect(element, &option, choice) & sight;
-    } else if (auto *combo = qobject_cast<QComboBox *>(widget)) {
-        QStyleOptionComboBox option;
-        option.initFrom(combo);
-        option.editable = combo->isEditable();
-        room = combo->style()->subControlRect(QStyle::CC_ComboBox, &option, QStyle::SC_ComboBoxEditField, combo)
-               & sight;
-        for (int i = 0; i < combo->count(); ++i) {
-            if (metrics.horizontalAdvance(combo->itemText(i)) > metrics.horizontalAdvance(text))
-                text = combo->itemText(i);
-        }
-    } else if (auto *frame = qobject_cast<QGroupBox *>(widget)) {
-        text = withoutShortcutMark(frame->title());
-        room = sight;
-    } else {
-        return std::nullopt;
-    }
-    const int needed = metrics.horizontalAdvance(text);
-    if (text.isEmpty() || needed <= room.width())
-        return std::nullopt;
-    return QStringLiteral("\"%1\" needs %2 pixels, has %3").arg(text).arg(needed).arg(room.width());
+    const QSize needed = caption.wraps ? metrics
+                                             .boundingRect(QRect(0, 0, caption.room.width(), 100000),
+                                                           Qt::TextWordWrap | Qt::AlignLeft | Qt::AlignTop, caption.text)
+                                             .size()
+                                       : QSize(metrics.horizontalAdvance(caption.text), caption.room.height());
+    return QStringLiteral("\"%1\" needs %2 x %3 pixels, has %4 x %5")
+        .arg(caption.text)
+        .arg(needed.width())
+        .arg(needed.height())
+        .arg(caption.room.width())
+        .arg(caption.room.height());
 }
 
 // Every control of every window on show, the controls of steps not on show included, as they
