@@ -2,14 +2,10 @@
 
 #include "NotesExport.h"
 #include "output/TextFile.h"
+#include "platform/NewFile.h"
 
 #include <QDir>
-#include <QFile>
 #include <QStandardPaths>
-#include <cerrno>
-#include <cstring>
-#include <fcntl.h>
-#include <unistd.h>
 
 namespace quill {
 
@@ -45,34 +41,11 @@ RecoveryFile saveUnsavedNotes(const QString &bookPath, const std::vector<Unsaved
     if (!QDir().mkpath(folder))
         return {numbered(1), QStringLiteral("the folder %1 could not be made").arg(QDir::toNativeSeparators(folder))};
 
-    // The name is taken by creating the file, never by looking first: another program closing
-    // at the same moment then gets the next number instead of replacing this file.
-    QString path;
-    int descriptor = -1;
-    for (int n = 1; descriptor < 0; ++n) {
-        path = numbered(n);
-        descriptor = ::open(QFile::encodeName(path).constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
-        if (descriptor < 0 && errno != EEXIST)
-            return {path, QString::fromLocal8Bit(std::strerror(errno))};
-    }
-    QFile file;
-    if (!file.open(descriptor, QIODevice::WriteOnly, QFileDevice::AutoCloseHandle)) {
-        ::close(descriptor);
-        QFile::remove(path);
-        return {path, file.errorString()};
-    }
-    const QByteArray bytes = textFileBytes(recoveryText(bookPath, notes, when), TextEncoding::Utf8WithBom);
-    std::optional<QString> problem;
-    if (file.write(bytes) != bytes.size() || !file.flush())
-        problem = file.errorString();
-    else if (::fsync(descriptor) != 0)
-        problem = QString::fromLocal8Bit(std::strerror(errno));
-    if (problem) {
-        // Only the file made here is removed: half of the notes would read as all of them.
-        file.close();
-        QFile::remove(path);
-    }
-    return {path, problem};
+    // Another program closing at the same moment gets the next number instead of replacing
+    // this file.
+    const NewFile written =
+        writeNewFile(numbered, textFileBytes(recoveryText(bookPath, notes, when), TextEncoding::Utf8WithBom));
+    return {written.path, written.problem};
 }
 
 } // namespace quill

@@ -2,6 +2,7 @@
 
 #include "AccessConversion.h"
 #include "BookFile.h"
+#include "platform/NewFile.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -17,11 +18,9 @@
 #include <csignal>
 #include <cstdio>
 #include <cstring>
-#include <fcntl.h>
 #include <limits>
 #include <sqlite3.h>
 #include <sys/stat.h>
-#include <unistd.h>
 #include <vector>
 
 namespace quill {
@@ -199,20 +198,6 @@ QString leftOverNotesName(const QString &bookPath, int number)
                        : QStringLiteral("%1.left-over-notes.%2.txt").arg(bookPath).arg(number);
 }
 
-bool writeWhole(int descriptor, const QByteArray &bytes)
-{
-    for (qsizetype written = 0; written < bytes.size();) {
-        const ssize_t now = ::write(descriptor, bytes.constData() + written, size_t(bytes.size() - written));
-        if (now < 0 && errno == EINTR)
-            continue;
-        if (now == 0)
-            errno = ENOSPC;
-        if (now <= 0)
-            return false;
-        written += now;
-    }
-    return ::fsync(descriptor) == 0;
-}
 
 } // namespace
 
@@ -309,24 +294,11 @@ std::optional<QString> writeLeftOverNotes(const std::vector<Section> &notes, con
     text.replace(u'\n', QStringLiteral("\r\n"));
     const QByteArray bytes = "\xEF\xBB\xBF" + text.toUtf8();
 
-    for (int number = 1;; ++number) {
-        const QString candidate = leftOverNotesName(bookPath, number);
-        const QByteArray name = QFile::encodeName(candidate);
-        const int descriptor = ::open(name.constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
-        if (descriptor < 0 && errno == EEXIST)
-            continue;
-        if (descriptor < 0)
-            return QStringLiteral("%1: cannot be written: %2").arg(candidate, QString::fromLocal8Bit(std::strerror(errno)));
-        const bool written = writeWhole(descriptor, bytes);
-        const int writeError = errno;
-        if (::close(descriptor) != 0 || !written) {
-            ::unlink(name.constData());
-            return QStringLiteral("%1: cannot be written: %2")
-                .arg(candidate, QString::fromLocal8Bit(std::strerror(written ? errno : writeError)));
-        }
-        writtenPath = candidate;
-        return std::nullopt;
-    }
+    const NewFile written = writeNewFile([&bookPath](int number) { return leftOverNotesName(bookPath, number); }, bytes);
+    if (written.problem)
+        return QStringLiteral("%1: cannot be written: %2").arg(written.path, *written.problem);
+    writtenPath = written.path;
+    return std::nullopt;
 }
 
 std::optional<QString> writeBook(const std::vector<Section> &sections, const QStringList &titles,
