@@ -5,6 +5,7 @@
 // --notes-from carries the notes of an earlier edition into the new book by section ID; those
 // whose section the new book lacks go to a text file beside it. A file that holds the reader's
 // notes, or may, is replaced only with --force, or when its notes are the ones carried.
+#include "platform/FileExists.h"
 #include "store/AccessBook.h"
 #include "store/AccessConversion.h"
 #include "store/BookBuilder.h"
@@ -15,16 +16,8 @@
 #include <QFileInfo>
 #include <QTextStream>
 #include <algorithm>
-#include <sys/stat.h>
 
 namespace {
-
-bool sameFile(const QString &a, const QString &b)
-{
-    struct stat first {}, second {};
-    return ::stat(QFile::encodeName(a).constData(), &first) == 0 && ::stat(QFile::encodeName(b).constData(), &second) == 0
-           && first.st_dev == second.st_dev && first.st_ino == second.st_ino;
-}
 
 // Why the output may not be replaced without --force, in the words of a refusal; nothing when
 // replacing it loses no note.
@@ -131,7 +124,7 @@ int main(int argc, char *argv[])
     const QString &output = arguments[2];
     // Converting in place keeps the original beside the new book; carrying the notes of the
     // book that is replaced drops none.
-    const bool notesKept = converting ? sameFile(arguments[1], output) : sameFile(notesFrom, output);
+    const bool notesKept = converting ? quill::isSameFile(arguments[1], output) : quill::isSameFile(notesFrom, output);
     if (!notesKept && !(force && QFileInfo(output).isFile())) {
         if (const auto refusal = notesAtStake(output, converting)) {
             err << "kzrn-build: " << *refusal << "\n";

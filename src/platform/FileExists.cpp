@@ -45,4 +45,12 @@ QByteArray fileHead(const QString &path, int size)
     return head;
 }
 
+bool isSameFile(const QString &first, const QString &second)
+{
+    struct stat one {}, other {};
+    return ::stat(QFile::encodeName(first).constData(), &one) == 0
+           && ::stat(QFile::encodeName(second).constData(), &other) == 0 && one.st_dev == other.st_dev
+           && one.st_ino == other.st_ino;
+}
+
 } // namespace quill

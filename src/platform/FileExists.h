@@ -15,4 +15,8 @@ bool FileExists(const QString &path);
 // missing file, a folder, a FIFO or a device, or a file that cannot be read. Never waits.
 QByteArray fileHead(const QString &path, int size);
 
+// Whether the two paths name the same file (the same device and inode), whatever names or
+// links lead to it; false when either is not there.
+bool isSameFile(const QString &first, const QString &second);
+
 } // namespace quill

@@ -26,14 +26,6 @@ bool isSqliteJournalHead(const QByteArray &head)
            || head.startsWith(QByteArray("\x37\x7F\x06\x82", 4)) || head.startsWith(QByteArray("\x37\x7F\x06\x83", 4));
 }
 
-std::optional<struct stat> statusOf(const QString &path)
-{
-    struct stat status {};
-    if (path.isEmpty() || ::stat(QFile::encodeName(path).constData(), &status) != 0)
-        return std::nullopt;
-    return status;
-}
-
 } // namespace
 
 bool isAccessDatabaseHead(const QByteArray &head)
@@ -55,8 +47,7 @@ std::optional<QString> refusedWriteTarget(const QString &path, const QString &op
     if (!S_ISREG(target.st_mode))
         return QStringLiteral("%1 is not an ordinary file but a device, a FIFO or a socket.").arg(shown)
                + chooseAnother;
-    const auto book = statusOf(openBook);
-    if (book && book->st_dev == target.st_dev && book->st_ino == target.st_ino)
+    if (!openBook.isEmpty() && isSameFile(openBook, path))
         return QStringLiteral("%1 is the book file that is open, and Quillmere never writes over a book.").arg(shown)
                + chooseAnother;
     if (target.st_size == 0)
