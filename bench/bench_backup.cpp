@@ -4,7 +4,7 @@
 // oldest, as closing does. Run from anywhere; it works in a temporary folder.
 #include "BenchBooks.h"
 #include "store/BookBackup.h"
-#include "store/BookFile.h"
+#include "store/OpenBook.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -30,7 +30,7 @@ void timeBook(const char *name, const QString &book, const QString &work)
 {
     if (book.isEmpty())
         return;
-    const auto held = BookFile::open(book); // closing copies a book the program has open
+    const auto held = OpenBook::open(book); // closing copies a book the program has open
     std::printf("%s (%.1f MB, %d sections)\n", name, double(QFileInfo(book).size()) / 1e6, held->rowCount());
 
     const QString folder = work + QStringLiteral("/backups-") + QString::fromLatin1(name);

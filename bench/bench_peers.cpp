@@ -7,7 +7,7 @@
 // one run of each in turn, so that the load of the machine falls on them alike. Prints medians
 // with the least and the most, and each figure as a ratio of the store's with its index.
 #include "BenchBooks.h"
-#include "store/BookFile.h"
+#include "store/OpenBook.h"
 #include "store/FoldedText.h"
 #include "store/RecordStore.h"
 
@@ -96,7 +96,7 @@ void compare(const char *bookName, const QString &book, const QString &folder)
 {
     RecordStore store;
     opened(store, book);
-    const auto file = BookFile::open(book);
+    const auto file = OpenBook::open(book);
     file->waitForBodyIndex();
     // The same book under another name: a file of its own, whose index nothing takes over.
     const QString copy = folder + QStringLiteral("/unindexed-") + QString::fromLatin1(bookName) + QStringLiteral(".mdb");
@@ -104,7 +104,7 @@ void compare(const char *bookName, const QString &book, const QString &folder)
     QFile::copy(book, copy);
     RecordStore unindexed;
     opened(unindexed, copy);
-    const auto unindexedFile = BookFile::open(copy);
+    const auto unindexedFile = OpenBook::open(copy);
     const int sections = store.recordCount();
 
     // The same text, folded as the store folds it, each section followed by a NUL.
@@ -145,13 +145,13 @@ void compare(const char *bookName, const QString &book, const QString &folder)
                 bookName, sections, double(text.size()) / 1e6, Rounds);
     std::printf("Trigram index of the store: %.2f MB, built in %.0f ms on its own thread | FTS5 trigram index built "
                 "in %.0f ms\n",
-                double(file->bodyIndexBytes()) / 1048576.0, file->bodyIndexBuildMs(), ftsIndexMs);
+                double(file->search().bodyIndex()->bytes()) / 1048576.0, file->search().bodyIndex()->buildMs(), ftsIndexMs);
 
     // A word no section holds, found by the index, by the filter and by a byte search; and one
     // whose every trigram is common, so that the filter passes every block to a byte search.
     for (const char *word : {"syzygy", "the and the"}) {
         const QString criterion = QStringLiteral("body like '*%1*'").arg(QString::fromLatin1(word));
-        const auto [mayHold, blocks] = file->bodyBlocksThatMayHold(word);
+        const auto [mayHold, blocks] = file->search().bodyBlocksThatMayHold(word);
         const char *kind = mayHold == 0 ? "skipped whole by the block filter"
                            : mayHold * 10 < blocks ? "mostly skipped by the block filter"
                                                    : "a scan: the block filter lets most blocks through";

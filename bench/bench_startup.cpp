@@ -16,7 +16,7 @@
 #include "StartProbe.h"
 #include "app/Application.h"
 #include "app/frmMain.h"
-#include "store/BookFile.h"
+#include "store/OpenBook.h"
 
 #include <QDir>
 #include <QKeyEvent>
@@ -77,7 +77,7 @@ int runProgram(int argc, char *argv[], const QString &book)
     // timed from its press to the end of its handling, until the whole book is read and its
     // index ready for finding.
     const auto pressKeys = [&](const auto &again) -> void {
-        const auto file = BookFile::open(book);
+        const auto file = OpenBook::open(book);
         if (file->wholeBookRead() && file->bodyIndexReady()) {
             reportMoment("ready");
             std::printf("waitkey %lld %d\n", static_cast<long long>(longestKeyWaitNs), keysPressed);

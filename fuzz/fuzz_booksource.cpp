@@ -2,7 +2,7 @@
 // builder names what is wrong and leaves no book behind, or the book opens with one row a line.
 #include "FuzzCheck.h"
 #include "store/BookBuilder.h"
-#include "store/BookFile.h"
+#include "store/OpenBook.h"
 
 #include <QFile>
 #include <QTemporaryDir>
@@ -33,7 +33,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
         check(!QFile::exists(book), "a refused source leaves a book behind");
         return 0;
     }
-    const auto opened = BookFile::open(book);
+    const auto opened = OpenBook::open(book);
     const qsizetype lines = input.count('\n') + (input.endsWith('\n') ? 0 : 1);
     check(qsizetype(opened->rowCount()) <= lines - 1, "more sections than lines");
     return 0;

@@ -4,7 +4,7 @@
 // it is, on every row. LIKE patterns are matched by the store's LikePattern on both sides;
 // fuzz_like checks that against a reference of its own.
 #include "FuzzCheck.h"
-#include "store/BookFile.h"
+#include "store/OpenBook.h"
 #include "store/FoldedText.h"
 #include "store/StoreError.h"
 
@@ -42,10 +42,10 @@ const Row Rows[] = {
 };
 constexpr size_t RowCount = std::size(Rows);
 
-const BookFile &book()
+OpenBook &book()
 {
     static QTemporaryDir folder;
-    static std::shared_ptr<BookFile> file = [] {
+    static std::shared_ptr<OpenBook> file = [] {
         const QString path = folder.filePath(QStringLiteral("kzrn.mdb"));
         sqlite3 *db = nullptr;
         sqlite3_open(path.toUtf8().constData(), &db);
@@ -67,7 +67,7 @@ const BookFile &book()
         }
         sqlite3_finalize(insert);
         sqlite3_close(db);
-        auto opened = BookFile::open(path);
+        auto opened = OpenBook::open(path);
         check(opened->rowCount() == int(RowCount), "the book holds other rows");
         return opened;
     }();
@@ -355,14 +355,14 @@ void compareWithReference(const QString &input, bool statement)
         return;
     // All rows, then every other row, as a query narrows them. A statement without a condition
     // holds every row.
-    const BookFile &file = book();
+    OpenBook &file = book();
     for (size_t step : {1, 2}) {
         std::vector<int> rows;
         for (size_t row = step - 1; row < RowCount; row += step)
             rows.push_back(int(row));
         std::vector<Truth> truths(rows.size(), Truth::True);
         if (condition)
-            file.evaluate(*condition, rows, truths);
+            file.search().evaluate(*condition, rows, truths);
         check(truths.size() == rows.size(), "one truth a row");
         for (size_t i = 0; i < rows.size(); ++i) {
             const Truth wanted = (*expected)[size_t(rows[i])];

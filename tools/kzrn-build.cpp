@@ -9,7 +9,7 @@
 #include "store/AccessBook.h"
 #include "store/AccessConversion.h"
 #include "store/BookBuilder.h"
-#include "store/BookFile.h"
+#include "store/BookText.h"
 
 #include <QCoreApplication>
 #include <QFile>

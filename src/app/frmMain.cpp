@@ -149,21 +149,26 @@ void frmMain::openBook()
     txtMain->viewport()->installEventFilter(this);
 }
 
-// Read on a thread of its own, so that the reader can go on meanwhile. A book found damaged
-// beyond its first page ends the program, as one found so at opening does; a file that changed
-// since it was opened has been read again whole, and its page is shown again.
+// Read on a thread of its own, so that the reader can go on meanwhile; a file that changed since
+// it was opened is shown again by the record store. The window stays whatever comes of it: a
+// book found damaged beyond its first sections, or kept locked by another program, is read as
+// far as it can be, and the reader told why.
 void frmMain::readRestOfBook()
 {
-    datMain.readRestInBackground([window = QPointer<frmMain>(this)](const std::optional<QString> &problem, bool changed) {
+    datMain.readRestInBackground([window = QPointer<frmMain>(this)](const RestRead &outcome) {
         if (!window)
             return;
-        if (problem) {
-            showMessage(*problem, MessageIcon::Stop);
-            window->close();
-        } else if (changed) {
-            window->datMain.setRecordSource(QStringLiteral("tblMain"));
-            window->state.flags.QueryActive = false;
-            window->datMain.refresh();
+        window->showBookNotice(
+            outcome.busy ? QStringLiteral("Another program is writing to the book file %1, so Quillmere cannot read "
+                                          "all of the book yet. It goes on with the sections it has read, and reads "
+                                          "the rest as soon as that program lets it.")
+                               .arg(QDir::toNativeSeparators(window->datMain.databaseName()))
+                         : QString());
+        if (outcome.problem && !outcome.busy) {
+            showMessage(*outcome.problem + QStringLiteral("\r\n\r\nQuillmere goes on with the %1 sections it could "
+                                                          "read; your notes on them are saved as before.")
+                                               .arg(window->datMain.recordCount()),
+                        MessageIcon::Exclamation);
         }
     });
 }

@@ -76,7 +76,9 @@ public:
     QPlainTextEdit *txtMain;
     QPushButton *cmdBar;
     QPlainTextEdit *txtNote;
-    QLabel *lblNotesNotice; // above the note pane while notes cannot be saved in the book file
+    // Above the note pane while notes cannot be saved in the book file, or while another program
+    // keeps the book from being read whole.
+    QLabel *lblNotesNotice;
     QGroupBox *famTextToLookFor;
     QLineEdit *txtFind;
     std::array<QRadioButton *, 2> optFind;
@@ -122,6 +124,8 @@ private:
     void cmdBarMouseUp(QMouseEvent *event);
     void cmdBarKeyMove(int lines);
     void showNotesNotice(const QString &notice);
+    void showBookNotice(const QString &notice);
+    void showNotices();
     void keepNoteHeightInBounds();
     void hsbMainScroll(int value);
 
@@ -151,6 +155,7 @@ private:
     NotePaneBinding *notePane; // owned by txtNote
     std::unique_ptr<frmSplash> splash;
     QString givenBookFile;
+    QString notesNotice, bookNotice; // what lblNotesNotice says, each while it holds
 
     // Places in layout units, as the layout last set them.
     double frameTopUnits = 0;

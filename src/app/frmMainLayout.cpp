@@ -233,9 +233,27 @@ void frmMain::MainFormResize()
 
 void frmMain::showNotesNotice(const QString &notice)
 {
-    lblNotesNotice->setText(notice);
-    lblNotesNotice->setAccessibleDescription(notice);
-    lblNotesNotice->setVisible(!notice.isEmpty());
+    notesNotice = notice;
+    showNotices();
+}
+
+void frmMain::showBookNotice(const QString &notice)
+{
+    bookNotice = notice;
+    showNotices();
+}
+
+void frmMain::showNotices()
+{
+    QStringList notices;
+    for (const QString &notice : {bookNotice, notesNotice}) {
+        if (!notice.isEmpty())
+            notices << notice;
+    }
+    const QString text = notices.join(QStringLiteral("\n\n"));
+    lblNotesNotice->setText(text);
+    lblNotesNotice->setAccessibleDescription(text);
+    lblNotesNotice->setVisible(!text.isEmpty());
     MainFormResize();
 }
 

@@ -156,7 +156,7 @@ void frmMain::exportAllNotes()
     notePane->commitPending();
     try {
         saveTextFile(cdlPrint, QStringLiteral("Save all notes as text"),
-                     notesExportText(*BookFile::open(datMain.databaseName())), datMain.databaseName(),
+                     notesExportText(*OpenBook::open(datMain.databaseName())), datMain.databaseName(),
                      TextEncoding::Utf8WithBom);
     } catch (const StoreError &error) {
         // The book file is no longer where it was opened.

@@ -3,9 +3,11 @@
 #include "NotesRecovery.h"
 #include "platform/BusyPointer.h"
 #include "platform/MessageBox.h"
+#include "store/OpenBook.h"
 #include "reader/PageText.h"
 
 #include <QDir>
+#include <QMetaObject>
 #include <QPlainTextEdit>
 
 namespace quill {
@@ -41,23 +43,65 @@ bool NotePaneBinding::eventFilter(QObject *watched, QEvent *event)
     return QObject::eventFilter(watched, event);
 }
 
+namespace {
+
+// A section as the reader knows it: "1:6 (page 3)".
+QString sectionName(const UnsavedNote &note)
+{
+    QString name = note.roman && !note.roman->isEmpty() ? *note.roman : QStringLiteral("ID %1").arg(note.ID);
+    if (note.page)
+        name += QStringLiteral(" (page %1)").arg(*note.page);
+    return name;
+}
+
+} // namespace
+
 void NotePaneBinding::commitPending()
 {
-    if (!pending || !store.hasCurrentRow())
+    if (!pending || !shownID)
         return;
     pending = false;
     const QString text = pane->toPlainText();
-    std::optional<QString> problem;
+    const std::optional<QString> note = text.isEmpty() ? std::nullopt : std::optional<QString>(crlfText(text));
+    NotesWritten written;
     {
         BusyPointer busy; // the file may be locked by another program for a moment
-        problem = store.writeNote(text.isEmpty() ? std::nullopt : std::optional<QString>(crlfText(text)));
+        written = store.writeNote(*shownID, note, shownNote, [book = store.databaseName()](const UnsavedNote &other) {
+            return keepReplacedNote(book, other);
+        });
     }
-    if (problem) {
-        sayNotSaved(*problem);
+    shownNote = note;
+    tell(written);
+}
+
+void NotePaneBinding::tell(const NotesWritten &written)
+{
+    if (written.problem) {
+        sayNotSaved(*written.problem);
     } else if (notSaving && store.unsavedNotes().empty() && !store.readOnlyReason()) {
         notSaving = false;
         emit notesSavedAgain();
     }
+    QStringList told;
+    for (const NotesWritten::Replaced &replaced : written.replaced) {
+        told << QStringLiteral("Another program had changed the note of section %1 in the book file after Quillmere "
+                               "showed it to you. Your note is now in the book; the other note is kept in the file %2.")
+                    .arg(sectionName(replaced.note), QDir::toNativeSeparators(replaced.keptIn));
+    }
+    for (const NotesWritten::Kept &kept : written.keptFromFile) {
+        if (kept.ID == shownID && store.hasCurrentRow() && store.value(u"ID").toInt() == shownID)
+            fill(); // the pane shows the note the book keeps
+        if (kept.erased) {
+            told << QStringLiteral("Another program had changed the note of section ID %1 in the book file after "
+                                   "you emptied it. The book keeps that program's note.")
+                        .arg(kept.ID);
+        }
+    }
+    if (told.isEmpty())
+        return;
+    // Said once the move that wrote the note is over.
+    QMetaObject::invokeMethod(
+        this, [text = told.join(QStringLiteral("\r\n\r\n"))] { showMessage(text); }, Qt::QueuedConnection);
 }
 
 void NotePaneBinding::leavingRow()
@@ -81,11 +125,14 @@ bool NotePaneBinding::finishForShutDown()
     std::optional<QString> reason;
     {
         BusyPointer busy;
-        reason = store.writeWaitingNotes();
+        reason = store.writeWaitingNotes([book = store.databaseName()](const UnsavedNote &other) {
+                          return keepReplacedNote(book, other);
+                      }).problem;
     }
-    if (!reason)
-        return true;
     const std::vector<UnsavedNote> notes = store.unsavedNotes();
+    // What waits and is no note (a placeholder space) loses the reader nothing.
+    if (!reason || notes.empty())
+        return true;
     const RecoveryFile saved = saveUnsavedNotes(store.databaseName(), notes, notesRecoveryFolder());
     const QString path = QDir::toNativeSeparators(saved.path);
     if (!saved.problem) {
@@ -108,12 +155,29 @@ bool NotePaneBinding::finishForShutDown()
 
 void NotePaneBinding::rowEntered()
 {
+    // Whatever moved the store, nothing typed is dropped.
+    commitPending();
     // A book that opens read-only is said from the start, before any note is written.
     if (!notSaving) {
         if (const auto reason = store.readOnlyReason())
             sayNotSaved(*reason);
     }
-    const QVariant note = store.hasCurrentRow() ? store.value(u"note") : QVariant();
+    store.takeNotesChangedElsewhere();
+    fill();
+}
+
+void NotePaneBinding::changedElsewhere()
+{
+    if (!pending)
+        fill();
+}
+
+void NotePaneBinding::fill()
+{
+    const bool current = store.hasCurrentRow();
+    const QVariant note = current ? store.value(u"note") : QVariant();
+    shownID = current ? std::optional(store.value(u"ID").toInt()) : std::nullopt;
+    shownNote = note.isNull() ? std::nullopt : std::optional(note.toString());
     filling = true;
     pane->setPlainText(boxText(note.toString()));
     filling = false;

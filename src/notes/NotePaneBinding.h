@@ -11,7 +11,10 @@ namespace quill {
 // Binds the note pane to the note of the record store's current section: the pane shows each
 // section's note as it becomes current, and a changed note is written before the store leaves
 // its section. An empty pane that loses the focus, or that the mouse passes over, takes a
-// single space, written like any change.
+// single space, written like any change. The note goes to the section the pane was showing,
+// by its ID, and only over the note the pane showed: where another program has written another
+// note there meanwhile, that one is kept in a file beside the book first and the reader told
+// (or, where the pane held no note, it stays in the book and is shown).
 //
 // A note the book file will not take is kept by the store and tried again with every later
 // note. The window is told, with the reason, from the first failed write (or from opening, for a
@@ -26,6 +29,7 @@ public:
 
     void leavingRow() override;
     void rowEntered() override;
+    void changedElsewhere() override;
 
     // As the program ends: writes a changed note and the waiting ones, saves to a text file
     // what the book file would still not take, and tells the reader where. False only when
@@ -45,12 +49,16 @@ protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
+    void fill();
+    void tell(const NotesWritten &written);
     void sayNotSaved(const QString &reason);
 
     QPlainTextEdit *pane;
     QWidget *paneViewport;
     RecordStore &store;
-    bool pending = false; // the pane's text differs from the current section's note
+    bool pending = false; // the pane's text differs from the note it was filled with
+    std::optional<int> shownID; // the section whose note the pane holds
+    std::optional<QString> shownNote; // the note it was filled with, or the reader's own once written
     bool filling = false; // the binding itself is putting a note into the pane
     bool notSaving = false; // the window says that notes are being kept
 };

@@ -17,15 +17,16 @@ QString characterCount(const QString &crlfText)
     return count == 1 ? QStringLiteral("1 character") : QStringLiteral("%1 characters").arg(count);
 }
 
-ExportedNotes exportedNotes(const BookFile &book)
+ExportedNotes exportedNotes(OpenBook &book)
 {
     ExportedNotes notes;
+    // Every section: a backup of part of the notes would pass for the whole.
+    book.readWholeBook();
     const int rows = book.rowCount();
     for (int row = 0; row < rows; ++row) {
         // Only the note is read for every section: most have none.
         const QVariant note = book.value(row, Field::Note);
-        // The single space is what an emptied note leaves behind, not a note.
-        if (note.isNull() || note.toString().isEmpty() || note.toString() == QLatin1String(" "))
+        if (!isNote(note.isNull() ? std::nullopt : std::optional(note.toString())))
             continue;
         const QString text = withCrLf(note.toString());
         QStringList heading;
@@ -42,7 +43,7 @@ ExportedNotes exportedNotes(const BookFile &book)
     return notes;
 }
 
-QString notesExportText(const BookFile &book)
+QString notesExportText(OpenBook &book)
 {
     return exportedNotes(book).text;
 }
@@ -63,7 +64,7 @@ NotesExportReport exportNotes(const QString &outputPath, const QString &bookFile
                                       "The file to write comes first: quillmere --export-notes FILE [BOOK]")
                            .arg(*refusal)};
     try {
-        const ExportedNotes notes = exportedNotes(*BookFile::open(book));
+        const ExportedNotes notes = exportedNotes(*OpenBook::open(book));
         if (const auto problem = writeTextFile(outputPath, notes.text, TextEncoding::Utf8WithBom, book))
             return {false, QStringLiteral("The notes could not be written to %1: %2").arg(outputPath, *problem)};
         if (notes.count == 0)

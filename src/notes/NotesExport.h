@@ -1,6 +1,6 @@
 #pragma once
 
-#include "store/BookFile.h"
+#include "store/OpenBook.h"
 
 #include <QString>
 #include <vector>
@@ -21,8 +21,8 @@ QString characterCount(const QString &crlfText);
 // Every section's note that is not empty, in book order, each under a heading of the section's
 // division label, page and length ("1:2  p.3  (27 characters)") and followed by an empty line;
 // CR LF line breaks. A note of one space, what an emptied note leaves, is none.
-ExportedNotes exportedNotes(const BookFile &book);
-QString notesExportText(const BookFile &book);
+ExportedNotes exportedNotes(OpenBook &book);
+QString notesExportText(OpenBook &book);
 
 // What the export from the command line did, in the reader's words: how many notes it wrote
 // ("12 notes written to FILE", "0 notes: the book has none"), or what went wrong.

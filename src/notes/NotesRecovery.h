@@ -1,6 +1,6 @@
 #pragma once
 
-#include "store/BookFile.h"
+#include "store/OpenBook.h"
 
 #include <QDateTime>
 #include <QString>
@@ -27,5 +27,10 @@ QString recoveryText(const QString &bookPath, const std::vector<UnsavedNote> &no
 // program does meanwhile; the path is the file that holds the notes.
 RecoveryFile saveUnsavedNotes(const QString &bookPath, const std::vector<UnsavedNote> &notes, const QString &folder,
                               const QDateTime &when = QDateTime::currentDateTime());
+
+// Keeps a note that another program wrote in the book file, before the reader's note goes over
+// it: in a new file beside the book, laid out as a recovery file, whole or not at all.
+KeptNote keepReplacedNote(const QString &bookPath, const UnsavedNote &note,
+                          const QDateTime &when = QDateTime::currentDateTime());
 
 } // namespace quill

@@ -2,7 +2,7 @@
 
 #include "AccessConversion.h"
 #include "BookBuilder.h"
-#include "BookFile.h"
+#include "BookText.h"
 
 #include <QFile>
 #include <QFileInfo>

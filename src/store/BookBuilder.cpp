@@ -1,7 +1,7 @@
 #include "BookBuilder.h"
 
 #include "AccessConversion.h"
-#include "BookFile.h"
+#include "BookText.h"
 #include "platform/NewFile.h"
 
 #include <QCoreApplication>

@@ -18,6 +18,12 @@ StoreError noCurrentRow()
 
 RecordStore::RecordStore(QObject *parent) : QObject(parent) {}
 
+RecordStore::~RecordStore()
+{
+    if (file)
+        file->detach(this);
+}
+
 void RecordStore::setDatabaseName(const QString &path)
 {
     fileName = path;
@@ -32,7 +38,11 @@ void RecordStore::openDatabase()
 {
     if (file && file->path() == fileName)
         return;
-    file = BookFile::open(fileName);
+    std::shared_ptr<OpenBook> opened = OpenBook::open(fileName);
+    if (file)
+        file->detach(this);
+    file = std::move(opened);
+    file->attach(this);
     wholeTable = false;
     members.clear();
     memberIndex.clear();
@@ -45,36 +55,72 @@ void RecordStore::refresh()
     openDatabase();
 
     leaveRow();
-    if (!parsed.where) {
-        wholeTable = true;
-        members.clear();
-        memberIndex.clear();
-    } else {
-        const int rowCount = file->rowCount();
-        std::vector<int> selected;
-        if (auto indexed = file->rowsFromBodyIndex(*parsed.where)) {
-            selected = std::move(*indexed);
-        } else {
-            selected.resize(static_cast<size_t>(rowCount));
-            std::iota(selected.begin(), selected.end(), 0);
-            std::vector<Truth> truth;
-            file->evaluate(*parsed.where, selected, truth);
-            size_t kept = 0;
-            for (size_t i = 0; i < selected.size(); ++i) {
-                if (truth[i] == Truth::True)
-                    selected[kept++] = selected[i];
-            }
-            selected.resize(kept);
-        }
-        wholeTable = false;
-        members = std::move(selected);
-        memberIndex.assign(size_t(rowCount), -1);
-        for (size_t i = 0; i < members.size(); ++i)
-            memberIndex[size_t(members[i])] = int(i);
-    }
+    select(selectedRows(parsed));
     position = isMember(0) ? 0 : -1;
     enterRow();
     emit repositioned(false);
+}
+
+std::optional<std::vector<int>> RecordStore::selectedRows(const RecordSource &parsed)
+{
+    if (!parsed.where)
+        return std::nullopt;
+    const BookSearch &search = file->search();
+    if (auto indexed = search.rowsFromBodyIndex(*parsed.where))
+        return indexed;
+    std::vector<int> selected(search.text().rowCount());
+    std::iota(selected.begin(), selected.end(), 0);
+    std::vector<Truth> truth;
+    search.evaluate(*parsed.where, selected, truth);
+    size_t kept = 0;
+    for (size_t i = 0; i < selected.size(); ++i) {
+        if (truth[i] == Truth::True)
+            selected[kept++] = selected[i];
+    }
+    selected.resize(kept);
+    return selected;
+}
+
+void RecordStore::select(std::optional<std::vector<int>> rows)
+{
+    wholeTable = !rows;
+    members = rows ? std::move(*rows) : std::vector<int>();
+    memberIndex.clear();
+    if (wholeTable)
+        return;
+    memberIndex.assign(file->text().rowCount(), -1);
+    for (size_t i = 0; i < members.size(); ++i)
+        memberIndex[size_t(members[i])] = int(i);
+}
+
+void RecordStore::bookTextReplaced(const BookText &before)
+{
+    // The controls write what they hold first: their notes go by section ID, not by row.
+    if (!controlsBehind) {
+        for (BoundControl *control : controls)
+            control->leavingRow();
+    }
+    const int row = position >= 0 && (wholeTable || size_t(position) < members.size()) ? rowAt(position) : -1;
+    const int sectionID = row >= 0 && size_t(row) < before.rowCount() ? before.id(size_t(row)) : -1;
+    RecordSource parsed;
+    try {
+        parsed = parseRecordSource(source);
+    } catch (const StoreError &) {
+        // Parsed once already; kept as it was parsed then.
+    }
+    select(selectedRows(parsed));
+    const int place = sectionID >= 0 ? positionOf(file->text().rowOf(sectionID)) : -1;
+    position = place >= 0 ? place : isMember(0) ? 0 : -1;
+    enterRow();
+    emit repositioned(false);
+}
+
+void RecordStore::notesChangedElsewhere()
+{
+    if (controlsBehind || !hasCurrentRow())
+        return;
+    for (BoundControl *control : controls)
+        control->changedElsewhere();
 }
 
 bool RecordStore::isMember(int at) const
@@ -104,7 +150,7 @@ void RecordStore::readWholeBook()
         file->readWholeBook();
 }
 
-void RecordStore::readRestInBackground(BookFile::RestDone done)
+void RecordStore::readRestInBackground(OpenBook::RestDone done)
 {
     if (file)
         file->readRestInBackground(std::move(done));
@@ -223,7 +269,8 @@ int RecordStore::findPosition(const Condition &condition, int from, Direction di
     const int count = recordCount();
     if (from < 0 || from >= count)
         return -1;
-    if (const auto rows = file->lookUp(condition)) {
+    const BookSearch &search = file->search();
+    if (const auto rows = search.lookUp(condition)) {
         const auto inReach = [&](int row) {
             return positionOf(row) >= 0 && (forward ? row >= rowAt(from) : row <= rowAt(from));
         };
@@ -235,7 +282,7 @@ int RecordStore::findPosition(const Condition &condition, int from, Direction di
         return at == rows->rend() ? -1 : positionOf(*at);
     }
     for (int position = from; position >= 0 && position < count;) {
-        const int row = file->nearestRow(condition, rowAt(position), forward);
+        const int row = search.nearestRow(condition, rowAt(position), forward);
         if (row < 0)
             return -1;
         if (positionOf(row) >= 0)
@@ -287,14 +334,29 @@ QVariant RecordStore::valueAt(int place, Field field) const
     return file->value(rowAt(place), field);
 }
 
-std::optional<QString> RecordStore::writeNote(const std::optional<QString> &note)
+NotesWritten RecordStore::writeNote(int sectionID, const std::optional<QString> &note,
+                                    const std::optional<QString> &seen, const KeepReplacedNote &keep)
 {
-    return file->writeNote(currentRow(), note);
+    if (!file)
+        throw noCurrentRow();
+    return file->writeNote(sectionID, note, seen, keep);
 }
 
-std::optional<QString> RecordStore::writeWaitingNotes()
+NotesWritten RecordStore::writeNote(const std::optional<QString> &note)
 {
-    return file ? file->writeWaitingNotes() : std::nullopt;
+    const QVariant seen = value(Field::Note);
+    return writeNote(value(Field::ID).toInt(), note, seen.isNull() ? std::nullopt : std::optional(seen.toString()));
+}
+
+NotesWritten RecordStore::writeWaitingNotes(const KeepReplacedNote &keep)
+{
+    return file ? file->writeWaitingNotes(keep) : NotesWritten();
+}
+
+void RecordStore::takeNotesChangedElsewhere()
+{
+    if (file)
+        file->takeNotesChangedElsewhere();
 }
 
 std::vector<UnsavedNote> RecordStore::unsavedNotes() const

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "BookFile.h"
+#include "OpenBook.h"
 
 #include <QObject>
 #include <QString>
@@ -20,6 +20,9 @@ public:
     virtual ~BoundControl() = default;
     virtual void leavingRow() = 0;
     virtual void rowEntered() = 0;
+    // Another program changed what the book file holds for the current row, as it was read
+    // again; a control that has no change of its own shows it.
+    virtual void changedElsewhere() {}
 };
 
 // Identifies a row of the record store for as long as the record source is not refreshed.
@@ -38,6 +41,7 @@ class RecordStore : public QObject {
 
 public:
     explicit RecordStore(QObject *parent = nullptr);
+    ~RecordStore() override;
 
     void setDatabaseName(const QString &path);
     QString databaseName() const { return fileName; }
@@ -70,11 +74,11 @@ public:
     Bookmark bookmark() const;
     void setBookmark(Bookmark mark);
     int recordCount() const;
-    // Reads the rest of the book that opening left in the file; see BookFile::readWholeBook.
+    // Reads the rest of the book that opening left in the file; see OpenBook::readWholeBook.
     void readWholeBook();
     bool wholeBookRead() const { return !file || file->wholeBookRead(); }
-    // See BookFile::readRestInBackground.
-    void readRestInBackground(BookFile::RestDone done);
+    // See OpenBook::readRestInBackground.
+    void readRestInBackground(OpenBook::RestDone done);
 
     // The current row's value of a field named in any letter case; Null stays distinct from
     // empty text.
@@ -84,17 +88,27 @@ public:
     // walk that only reads; whether there is a row at that place.
     bool hasRowAt(int place) const { return isMember(place); }
     QVariant valueAt(int place, Field field) const;
-    // Writes the current row's note, after any notes still waiting from earlier failed writes.
-    // A note that cannot be written is kept in memory and waits; the reason, in the reader's
-    // words, is returned while any note waits.
-    std::optional<QString> writeNote(const std::optional<QString> &note);
-    // Tries the waiting notes again, oldest first; the reason while any still waits.
-    std::optional<QString> writeWaitingNotes();
+    // Writes a section's note, typed over `seen`, after any notes still waiting from earlier
+    // writes; see OpenBook::writeNote. A note that cannot be written is kept in memory and
+    // waits; the reason, in the reader's words, is returned while any note waits.
+    NotesWritten writeNote(int sectionID, const std::optional<QString> &note, const std::optional<QString> &seen,
+                           const KeepReplacedNote &keep = {});
+    // The current section's note, typed over the note it has now.
+    NotesWritten writeNote(const std::optional<QString> &note);
+    // Tries the waiting notes again, oldest first.
+    NotesWritten writeWaitingNotes(const KeepReplacedNote &keep = {});
     std::vector<UnsavedNote> unsavedNotes() const;
     // Whether any note has reached the book file in this run, through this binding or another.
     bool notesWritten() const { return file && file->notesWritten(); }
     // Why notes cannot be written to the file as it was opened; nothing when they can.
     std::optional<QString> readOnlyReason() const;
+    // Takes in the notes that another program wrote to the file since it was last read.
+    void takeNotesChangedElsewhere();
+    // The book's text was read again and differs from `before`, which this binding's rows
+    // were of: the record source is selected again, on the same section where it still is.
+    void bookTextReplaced(const BookText &before);
+    // The notes were read again, and another program had changed some.
+    void notesChangedElsewhere();
 
     const QStringList &sectionTitles() const;
 
@@ -124,6 +138,9 @@ private:
     void find(const QString &criterion, int from, Direction direction);
     int findPosition(const Condition &condition, int from, Direction direction) const;
     const Condition &parsedCriterion(const QString &criterion);
+    // The rows of the record source, in ID order, or nothing for the whole table.
+    std::optional<std::vector<int>> selectedRows(const RecordSource &source);
+    void select(std::optional<std::vector<int>> rows);
     void moveTo(int newPosition);
     void leaveRow();
     void enterRow();
@@ -137,7 +154,7 @@ private:
 
     QString fileName;
     QString source;
-    std::shared_ptr<BookFile> file;
+    std::shared_ptr<OpenBook> file;
     // The record source is the whole table: position and table row are one, and nothing needs
     // the number of rows before the first page is on show.
     bool wholeTable = false;

@@ -527,8 +527,8 @@ void tst_startup::largeBookIsReadWholeOnceItsFirstPageIsPainted()
     QVERIFY(messages->shown.empty());
     window.reset();
 
-    // A book damaged beyond its first page is refused as soon as that is known, and the
-    // program ends.
+    // A book damaged beyond its first page is said to be so as soon as that is known; the
+    // window stays, with the sections that could be read, and their notes are saved.
     QFile file(book);
     QVERIFY(file.open(QIODevice::ReadWrite));
     const qint64 page = 4096;
@@ -539,11 +539,16 @@ void tst_startup::largeBookIsReadWholeOnceItsFirstPageIsPainted()
     QVERIFY(window);
     QVERIFY(QTest::qWaitForWindowExposed(window.get()));
     QTRY_COMPARE(messages->shown.size(), size_t(1));
-    QVERIFY2(messages->shown.front().text.startsWith(
-                 QStringLiteral("The file %1 is not a book that Quillmere can read: ").arg(book)),
-             qPrintable(messages->shown.front().text));
-    QCOMPARE(messages->shown.front().icon, MessageIcon::Stop);
-    QVERIFY(!window->isVisible());
+    const QString told = messages->shown.front().text;
+    QVERIFY2(told.startsWith(QStringLiteral("The file %1 is not a book that Quillmere can read: ").arg(book)),
+             qPrintable(told));
+    QVERIFY2(told.endsWith("Quillmere goes on with the 64 sections it could read; your notes on them are saved as before."),
+             qPrintable(told));
+    QVERIFY(window->isVisible());
+    QTest::keyClicks(window->txtNote, "Still kept");
+    clickNavigator("next");
+    QCOMPARE(window->datMain.value(u"ID").toInt(), 2);
+    QCOMPARE(test::noteInFile(book, 1), QStringLiteral("Still kept"));
 }
 
 void tst_startup::bookOverwrittenBeforeItsRestIsReadIsShownAgain()

@@ -6,7 +6,7 @@
 // Usage: conversion_trials [TRIALS [SEED [SECONDS]]] (SECONDS: the time limit; the program's own
 // by default)
 #include "app/ConversionProcess.h"
-#include "store/BookFile.h"
+#include "store/OpenBook.h"
 #include "store/StoreError.h"
 
 #include <QCoreApplication>
@@ -53,7 +53,7 @@ void empty(const QString &folder)
 std::map<int, quill::Section> sectionsOf(const QString &book)
 {
     std::map<int, quill::Section> sections;
-    const auto file = quill::BookFile::open(book);
+    const auto file = quill::OpenBook::open(book);
     for (int row = 0; row < file->rowCount(); ++row) {
         const quill::Section section = file->section(row);
         sections[section.ID] = section;

@@ -1,6 +1,6 @@
 #include "TestSupport.h"
 #include "store/BookBuilder.h"
-#include "store/BookFile.h"
+#include "store/OpenBook.h"
 #include "store/RecordStore.h"
 
 #include <QFile>
@@ -59,7 +59,7 @@ void tst_bookbuilder::writeNotes(const QString &book, const std::map<int, QStrin
     store.refresh();
     for (const auto &[id, note] : notes) {
         store.findFirst(QStringLiteral("ID = %1").arg(id));
-        if (store.writeNote(note))
+        if (store.writeNote(note).problem)
             qFatal("note %d not written", id);
     }
 }
@@ -165,9 +165,9 @@ void tst_bookbuilder::toolReplacesABookWithNotesOnlyWhenForced()
         store.setDatabaseName(output);
         store.setRecordSource(QStringLiteral("tblMain"));
         store.refresh();
-        QVERIFY(!store.writeNote(QStringLiteral("mine")));
+        QVERIFY(!store.writeNote(QStringLiteral("mine")).problem);
         store.moveNext();
-        QVERIFY(!store.writeNote(QStringLiteral("mine too")));
+        QVERIFY(!store.writeNote(QStringLiteral("mine too")).problem);
     }
     const QStringList source = {test::fixturePath("small.tsv"), test::fixturePath("small-divisions.txt"), output};
     QProcess tool;

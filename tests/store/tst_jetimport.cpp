@@ -5,7 +5,7 @@
 #include "platform/RecordNavigator.h"
 #include "store/AccessBook.h"
 #include "store/AccessConversion.h"
-#include "store/BookFile.h"
+#include "store/OpenBook.h"
 #include "store/RecordStore.h"
 
 #include <QComboBox>
@@ -204,7 +204,7 @@ void tst_jetimport::convertsEverySectionAndNote()
         {8, QStringLiteral("He said \"it's here\"")},
         {10, QStringLiteral("ἐν ἀρχῇ — Мир")}};
     const std::map<int, QStringList> source = sourceSections();
-    const auto book = BookFile::open(output);
+    const auto book = OpenBook::open(output);
     QCOMPARE(book->rowCount(), 60);
     for (int row = 0; row < 60; ++row) {
         const Section section = book->section(row);
@@ -235,7 +235,7 @@ void tst_jetimport::convertsInPlaceKeepingTheOriginal()
     QCOMPARE(contentOf(book + ".2.jet"), contentOf(JetFixtures + "/legacy-jet4.mdb"));
     QCOMPARE(contentOf(book + ".jet"), QByteArray("a file of the reader's own"));
     QVERIFY(!isOldAccessFile(book));
-    QCOMPARE(BookFile::open(book)->rowCount(), 60);
+    QCOMPARE(OpenBook::open(book)->rowCount(), 60);
     QCOMPARE(buildLeftovers(home->path() + "/kzrn"), QStringList());
 }
 
@@ -334,7 +334,7 @@ void tst_jetimport::readsNoMoreMemoryThanTheTextsNeed()
     QVERIFY(tool.waitForFinished());
     QCOMPARE(tool.exitStatus(), QProcess::NormalExit);
     QVERIFY2(tool.exitCode() == 0, tool.readAllStandardError().constData());
-    QCOMPARE(BookFile::open(output)->rowCount(), 60);
+    QCOMPARE(OpenBook::open(output)->rowCount(), 60);
 #endif
 }
 
@@ -366,7 +366,7 @@ void tst_jetimport::builderToolConverts()
     tool.start(QStringLiteral(KZRN_BUILD), {"--convert", JetFixtures + "/legacy-ace.accdb", output});
     QVERIFY(tool.waitForFinished());
     QCOMPARE(tool.exitCode(), 0);
-    QCOMPARE(BookFile::open(output)->rowCount(), 60);
+    QCOMPARE(OpenBook::open(output)->rowCount(), 60);
 
     tool.start(QStringLiteral(KZRN_BUILD), {"--convert", JetFixtures + "/other-jet3.mdb", home->path() + "/other.mdb"});
     QVERIFY(tool.waitForFinished());
@@ -389,7 +389,7 @@ void tst_jetimport::builderToolKeepsAnAccessBookItWouldReplace()
 
     const ToolRun forced = runBuilder(QStringList{"--force"} + convert);
     QCOMPARE(forced.exitCode, 0);
-    QCOMPARE(BookFile::open(other)->rowCount(), 60);
+    QCOMPARE(OpenBook::open(other)->rowCount(), 60);
 }
 
 // A new edition of the book from its source, with the notes of an old Access book.

@@ -241,7 +241,7 @@ void tst_recordstore::largeBookIsReadWholeWhenFirstNeeded()
     sqlite3 *otherProgram = nullptr;
     sqlite3_open(path.toUtf8().constData(), &otherProgram);
     QCOMPARE(sqlite3_exec(otherProgram, "BEGIN EXCLUSIVE", nullptr, nullptr, nullptr), SQLITE_OK);
-    QVERIFY(early.writeNote(QStringLiteral("kept")));
+    QVERIFY(early.writeNote(QStringLiteral("kept")).problem);
     sqlite3_exec(otherProgram, "ROLLBACK", nullptr, nullptr, nullptr);
     sqlite3_close(otherProgram);
 
@@ -249,7 +249,7 @@ void tst_recordstore::largeBookIsReadWholeWhenFirstNeeded()
     QVERIFY(early.wholeBookRead());
     QCOMPARE(early.unsavedNotes().size(), size_t(1));
     QCOMPARE(early.unsavedNotes().front().note, QStringLiteral("kept"));
-    QVERIFY(!early.writeWaitingNotes());
+    QVERIFY(!early.writeWaitingNotes().problem);
     QCOMPARE(test::noteInFile(path, 11), QStringLiteral("kept"));
 
     RecordStore whole;
@@ -308,13 +308,13 @@ void tst_recordstore::bookOverwrittenWhileItOpensIsReadAgainWhole()
     book.close();
 
     if (inBackground) {
-        std::optional<bool> toldChanged;
-        early.readRestInBackground([&toldChanged](const std::optional<QString> &problem, bool changed) {
-            toldChanged = !problem && changed;
-        });
-        QTRY_VERIFY(toldChanged.has_value());
-        QVERIFY(*toldChanged);
+        std::optional<RestRead> told;
+        early.readRestInBackground([&told](const RestRead &outcome) { told = outcome; });
+        QTRY_VERIFY(told.has_value());
+        QVERIFY(!told->problem);
         QVERIFY(early.wholeBookRead());
+        // The store shows the book as it is now, on the section it was on.
+        QTRY_COMPARE(early.value(u"body").toString(), QStringLiteral("Rewritten section 1"));
     }
     QList<int> expected;
     for (int id = 1; id <= test::LargeBookSections; ++id) {
@@ -359,12 +359,12 @@ void tst_recordstore::trigramIndexGivesTheSameAnswersAsTheScan()
     QVERIFY(!store.wholeBookRead());
     const QList<int> before = answers(store);
 
-    const auto file = BookFile::open(path);
+    const auto file = OpenBook::open(path);
     QVERIFY(file->wholeBookRead());
     QVERIFY(!file->bodyIndexReady()); // it is taken over only on the event loop's turn
     QCOMPARE(answers(store), before);
     QTRY_VERIFY(file->bodyIndexReady());
-    QVERIFY(file->bodyIndexBytes() > 0);
+    QVERIFY(file->search().bodyIndex()->bytes() > 0);
     QCOMPARE(answers(store), before);
     QCOMPARE(before.mid(0, 3), (QList<int>{97, 194, 291})); // sections that speak of mercy
 }
@@ -389,7 +389,7 @@ void tst_recordstore::unmatchedFindLeavesTheRowAndSaysSo()
 void tst_recordstore::numberFieldsLikeNeverLookAtNotes()
 {
     store->findFirst(QStringLiteral("ID = 3"));
-    QVERIFY(!store->writeNote(QStringLiteral("mercy 1")));
+    QVERIFY(!store->writeNote(QStringLiteral("mercy 1")).problem);
     for (const char *criterion : {"page like '*mercy*'", "ID like '*mercy*'"}) {
         store->findFirst(QString::fromLatin1(criterion));
         QVERIFY2(store->noMatch(), criterion);
@@ -482,7 +482,7 @@ void tst_recordstore::nullStaysDistinctFromEmptyText()
     store->findFirst(QStringLiteral("ID = 2"));
     QVERIFY(store->value(u"ROMAN").isNull()); // empty in the source, so stored as Null
     QVERIFY(store->value(u"note").isNull());
-    QVERIFY(!store->writeNote(QString()));
+    QVERIFY(!store->writeNote(QString()).problem);
     QVERIFY(!store->value(u"Note").isNull());
     QCOMPARE(store->value(u"Note").toString(), QString());
     QVERIFY(store->value(u"Body").toString().startsWith("Go, take"));
@@ -541,7 +541,7 @@ void tst_recordstore::noteWrittenThroughOneBindingIsReadThroughAnother()
     other.findFirst(QStringLiteral("ID = 4"));
     const QString note = QStringLiteral("Première note — ça va\r\nsecond line, with 'quotes' and \"more\"");
     store->findFirst(QStringLiteral("ID = 4"));
-    QVERIFY(!store->writeNote(note));
+    QVERIFY(!store->writeNote(note).problem);
     QCOMPARE(other.value(u"note").toString(), note);
 
     other.findFirst(QStringLiteral("note like '*PREMIÈRE*'"));
@@ -565,12 +565,12 @@ void tst_recordstore::notesTheFileRefusesWaitAndAreWrittenLater()
     QCOMPARE(sqlite3_exec(otherProgram, "BEGIN EXCLUSIVE", nullptr, nullptr, nullptr), SQLITE_OK);
 
     store->findFirst(QStringLiteral("ID = 7"));
-    QCOMPARE(store->writeNote(QStringLiteral("first")), QStringLiteral("the book file is in use by another program"));
+    QCOMPARE(store->writeNote(QStringLiteral("first")).problem, QStringLiteral("the book file is in use by another program"));
     store->findFirst(QStringLiteral("ID = 3"));
-    QVERIFY(store->writeNote(QStringLiteral("second")));
+    QVERIFY(store->writeNote(QStringLiteral("second")).problem);
     store->findFirst(QStringLiteral("ID = 7"));
     QCOMPARE(store->value(u"note").toString(), QStringLiteral("first")); // kept in memory
-    QVERIFY(store->writeNote(QStringLiteral("first, changed"))); // waits in its old place
+    QVERIFY(store->writeNote(QStringLiteral("first, changed")).problem); // waits in its old place
 
     const auto waiting = store->unsavedNotes();
     QCOMPARE(waiting.size(), size_t(2));
@@ -581,7 +581,7 @@ void tst_recordstore::notesTheFileRefusesWaitAndAreWrittenLater()
 
     sqlite3_exec(otherProgram, "ROLLBACK", nullptr, nullptr, nullptr);
     sqlite3_close(otherProgram);
-    QVERIFY(!store->writeWaitingNotes());
+    QVERIFY(!store->writeWaitingNotes().problem);
     QVERIFY(store->unsavedNotes().empty());
     QCOMPARE(test::noteInFile(bookPath, 7), QStringLiteral("first, changed"));
     QCOMPARE(test::noteInFile(bookPath, 3), QStringLiteral("second"));
@@ -595,7 +595,7 @@ void tst_recordstore::noteOfASectionAnotherProgramRemovedIsReported()
     QCOMPARE(sqlite3_exec(otherProgram, "DELETE FROM tblMain WHERE ID = 7", nullptr, nullptr, nullptr), SQLITE_OK);
     sqlite3_close(otherProgram);
 
-    QCOMPARE(store->writeNote(QStringLiteral("nowhere to go")), QStringLiteral("its section is no longer in the book file"));
+    QCOMPARE(store->writeNote(QStringLiteral("nowhere to go")).problem, QStringLiteral("the section of a note is no longer in the book file"));
     QCOMPARE(store->unsavedNotes().size(), size_t(1));
     QCOMPARE(store->unsavedNotes().front().ID, 7);
     QCOMPARE(store->unsavedNotes().front().note, QStringLiteral("nowhere to go"));
@@ -609,13 +609,13 @@ void tst_recordstore::noteRefusedWhileAnotherProgramReadsIsWrittenLater()
     QCOMPARE(sqlite3_exec(otherProgram, "BEGIN; SELECT count(*) FROM tblMain", nullptr, nullptr, nullptr), SQLITE_OK);
 
     store->findFirst(QStringLiteral("ID = 7"));
-    QCOMPARE(store->writeNote(QStringLiteral("read meanwhile")), QStringLiteral("the book file is in use by another program"));
+    QCOMPARE(store->writeNote(QStringLiteral("read meanwhile")).problem, QStringLiteral("the book file is in use by another program"));
     QCOMPARE(store->unsavedNotes().size(), size_t(1));
     QCOMPARE(test::noteInFile(bookPath, 7), QStringLiteral("<null>"));
 
     QCOMPARE(sqlite3_exec(otherProgram, "COMMIT", nullptr, nullptr, nullptr), SQLITE_OK);
     sqlite3_close(otherProgram);
-    QVERIFY(!store->writeWaitingNotes());
+    QVERIFY(!store->writeWaitingNotes().problem);
     QVERIFY(store->unsavedNotes().empty());
     QCOMPARE(test::noteInFile(bookPath, 7), QStringLiteral("read meanwhile"));
 }
@@ -689,10 +689,10 @@ void tst_recordstore::idsAtTheEndsOfSixteenBitsOpenAndTakeNotes()
     other.setRecordSource(QStringLiteral("tblMain"));
     other.refresh();
     QCOMPARE(currentID(other), -32768);
-    QVERIFY(!other.writeNote(QStringLiteral("first")));
+    QVERIFY(!other.writeNote(QStringLiteral("first")).problem);
     other.moveLast();
     QCOMPARE(currentID(other), 32767);
-    QVERIFY(!other.writeNote(QStringLiteral("last")));
+    QVERIFY(!other.writeNote(QStringLiteral("last")).problem);
 }
 
 // Every body of the fixture ends in a full stop; a NUL in the pattern must not find the
