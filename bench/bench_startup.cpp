@@ -98,7 +98,7 @@ int runProgram(int argc, char *argv[], const QString &book)
         pressKeys(pressKeys);
     });
     application.installEventFilter(&probe);
-    window = startQuillmere(book);
+    window = startQuillmere(book).window;
     if (!window)
         return 1;
     return application.exec();

@@ -127,7 +127,7 @@ int main(int argc, char *argv[])
     const int statementRows = store.recordCount();
     const double sqliteMs = sqliteLikeMs(book, "syzygy");
 
-    const auto window = startQuillmere();
+    const auto window = startQuillmere().window;
     window->state.DisplaySettings.ParagraphsPerPage = 10;
     window->datMain.findFirst(QStringLiteral("ID = 15000"));
     const double pageMs = medianMs([&] { window->WriteTextToScreen(); });

@@ -3,9 +3,16 @@
 #include "Settings.h"
 #include "frmMain.h"
 #include "frmSplash.h"
+#include "BookLock.h"
+#include "platform/FileExists.h"
 #include "platform/MessageBox.h"
 #include "platform/MouseHold.h"
+#include "store/BookLocation.h"
 #include "store/StoreError.h"
+
+#include <QDir>
+#include <csignal>
+#include <cstdio>
 
 
 namespace quill {
@@ -31,21 +38,54 @@ bool Application::notify(QObject *receiver, QEvent *event)
     return false;
 }
 
-std::unique_ptr<frmMain> startQuillmere(const QString &bookFile)
+Started startQuillmere(const QString &bookFile)
 {
+    // A limit on the size of files makes a note write fail, which is told and kept, rather than
+    // end the program with the note.
+    std::signal(SIGXFSZ, SIG_IGN);
     ProgramState state;
     InitTables(state);
     LoadSettings(state);
+
+    // One program a book, so that no two windows write the same notes.
+    const QString book = bookToOpen(bookFile);
+    std::unique_ptr<BookLock> lock;
+    if (FileExists(book)) {
+        BookLock::Outcome outcome = BookLock::Outcome::Unlocked;
+        lock = BookLock::take(book, outcome);
+        if (outcome == BookLock::Outcome::HandedOver) {
+            std::fprintf(stdout, "Quillmere has %s open already; its window is brought to the front.\n",
+                         qPrintable(QDir::toNativeSeparators(book)));
+            return {nullptr, 0};
+        }
+        if (outcome == BookLock::Outcome::NoAnswer) {
+            showMessage(QStringLiteral("Quillmere has the book file %1 open already (process %2), but it does not "
+                                       "answer. Close it, then start Quillmere again.")
+                            .arg(QDir::toNativeSeparators(book))
+                            .arg(BookLock::holderOf(book)),
+                        MessageIcon::Stop);
+            return {};
+        }
+    }
+
     auto splash = std::make_unique<frmSplash>();
     splash->show();
     QCoreApplication::processEvents();
-
     auto window = std::make_unique<frmMain>(std::move(state));
     if (!window->load(std::move(splash), bookFile))
-        return nullptr;
+        return {};
     window->show();
     window->openBook();
-    return window;
+    if (lock) {
+        lock->onShowAsked([shown = window.get()] {
+            shown->setWindowState((shown->windowState() & ~Qt::WindowMinimized) | Qt::WindowActive);
+            shown->show();
+            shown->raise();
+            shown->activateWindow();
+        });
+        lock.release()->setParent(window.get()); // held while the window is
+    }
+    return {std::move(window), 0};
 }
 
 } // namespace quill

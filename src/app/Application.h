@@ -15,9 +15,15 @@ public:
     bool notify(QObject *receiver, QEvent *event) override;
 };
 
+struct Started {
+    std::unique_ptr<frmMain> window; // null when the program ends at once
+    int exitCode = 1;                // then what it ends with
+};
+
 // The start-up sequence: fixed tables, settings, the splash window, the main window's load and
-// the first page, on the given book file or, without one, on the book the search finds. Returns
-// the main window, or null when the program must end.
-std::unique_ptr<frmMain> startQuillmere(const QString &bookFile = {});
+// the first page, on the given book file or, without one, on the book the search finds. Where
+// another program has that book open, it is asked to show its window instead, and this one
+// ends with status 0.
+Started startQuillmere(const QString &bookFile = {});
 
 } // namespace quill

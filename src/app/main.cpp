@@ -4,6 +4,7 @@
 #include "notes/NotesExport.h"
 
 #include <QCoreApplication>
+#include <csignal>
 #include <cstdio>
 
 namespace {
@@ -25,6 +26,8 @@ void print(std::FILE *stream, const QString &text)
 
 int main(int argc, char *argv[])
 {
+    // A limit on the size of files makes a write fail, which is told, rather than end the program.
+    std::signal(SIGXFSZ, SIG_IGN);
     using Action = quill::CommandLine::Action;
     // Help, version and the notes export need no display, so they run before the windows start.
     const quill::CommandLine command = quill::parseCommandLine(argumentsAfterProgram(argc, argv));
@@ -49,8 +52,8 @@ int main(int argc, char *argv[])
         break;
     }
     quill::Application application(argc, argv);
-    const auto window = quill::startQuillmere(command.bookFile);
-    if (!window)
-        return 1;
+    const quill::Started started = quill::startQuillmere(command.bookFile);
+    if (!started.window)
+        return started.exitCode;
     return application.exec();
 }

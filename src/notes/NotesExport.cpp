@@ -50,13 +50,7 @@ QString notesExportText(OpenBook &book)
 
 NotesExportReport exportNotes(const QString &outputPath, const QString &bookFile)
 {
-    QString book = bookFile;
-    if (book.isEmpty()) {
-        const QStringList candidates = readerBookCandidates();
-        const auto found = std::find_if(candidates.begin(), candidates.end(), FileExists);
-        if (found != candidates.end())
-            book = *found;
-    }
+    const QString book = bookToOpen(bookFile);
     if (!FileExists(book))
         return {false, bookNotFoundMessage(bookFile)};
     if (const auto refusal = refusedWriteTarget(outputPath, book))

@@ -43,6 +43,15 @@ bool copyBookTemplate(const QStringList &candidates, const QString &templatePath
     return QFile::setPermissions(readerCopy, QFile::ReadOwner | QFile::WriteOwner | QFile::ReadGroup | QFile::ReadOther);
 }
 
+QString bookToOpen(const QString &givenBook)
+{
+    if (!givenBook.isEmpty())
+        return givenBook;
+    const QStringList candidates = readerBookCandidates();
+    const auto found = std::find_if(candidates.begin(), candidates.end(), FileExists);
+    return found == candidates.end() ? QString() : *found;
+}
+
 QString bookNotFoundMessage(const QString &givenBook)
 {
     if (!givenBook.isEmpty())

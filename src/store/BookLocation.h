@@ -20,6 +20,10 @@ bool copyBookTemplate(const QStringList &candidates, const QString &templatePath
 // template has been copied to the reader's data folder before.
 QStringList readerBookCandidates();
 
+// The book file named on the command line, or else the first of the places to look that holds
+// one; empty when none does.
+QString bookToOpen(const QString &givenBook);
+
 // What the reader is told when the book is not there: the searched-for name, or the file named
 // on the command line.
 QString bookNotFoundMessage(const QString &givenBook = {});

@@ -114,7 +114,7 @@ void tst_startup::cleanup()
 
 std::unique_ptr<frmMain> tst_startup::start(const QString &bookFile)
 {
-    return startQuillmere(bookFile);
+    return startQuillmere(bookFile).window;
 }
 
 void tst_startup::clickNavigator(const char *name)

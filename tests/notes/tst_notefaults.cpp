@@ -10,6 +10,8 @@
 #include <QLabel>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <csignal>
+#include <sys/resource.h>
 #include <latch>
 #include <map>
 #include <sqlite3.h>
@@ -20,8 +22,10 @@ using namespace quill;
 
 namespace {
 
-// SQLite's own file system, except that every write fails with "disk full" while this is set.
+// SQLite's own file system, except that every write fails while this is set, with "disk full"
+// unless told another failure.
 bool diskFull = false;
+int writeFailure = SQLITE_FULL;
 sqlite3_vfs *realFileSystem = nullptr;
 // SQLite's own file methods, one table a kind of file, each with its write replaced.
 std::map<const sqlite3_io_methods *, sqlite3_io_methods> fullDiskMethods;
@@ -29,7 +33,7 @@ int (*realWrite)(sqlite3_file *, const void *, int, sqlite3_int64) = nullptr;
 
 int failingWrite(sqlite3_file *file, const void *data, int amount, sqlite3_int64 offset)
 {
-    return diskFull ? SQLITE_FULL : realWrite(file, data, amount, offset);
+    return diskFull ? writeFailure : realWrite(file, data, amount, offset);
 }
 
 int openWithFullDisk(sqlite3_vfs *, const char *name, sqlite3_file *file, int flags, int *outFlags)
@@ -67,10 +71,12 @@ private slots:
     void cleanup()
     {
         diskFull = false;
+        writeFailure = SQLITE_FULL;
         running.reset();
     }
     void faultKeepsTheNoteAndSaysWhy_data();
     void faultKeepsTheNoteAndSaysWhy();
+    void fileSizeLimitIsAFaultLikeAnyOther();
     void readOnlyBookIsSaidFromOpeningAndLosesNoKey();
     void settingsFolderReadOnlyAtShutDownIsSaidOnce();
     void recoveryFilesNameTheBookAndNeverReplaceOneAnother();
@@ -84,6 +90,7 @@ void tst_notefaults::faultKeepsTheNoteAndSaysWhy_data()
     QTest::addColumn<QString>("reason");
     QTest::addColumn<bool>("passes");
     QTest::newRow("full disk") << "the disk is full" << true;
+    QTest::newRow("disk fault") << "the book file could not be written (disk I/O error)" << true;
     QTest::newRow("read-only folder") << "the folder of the book file is read-only" << true;
     QTest::newRow("read-only book") << "the book file is read-only" << true;
     QTest::newRow("book removed") << "the book file has been removed or moved" << false;
@@ -101,8 +108,9 @@ void tst_notefaults::faultKeepsTheNoteAndSaysWhy()
     const QString book = running->book;
     const QString tag = QTest::currentDataTag();
     std::unique_ptr<test::ReadOnlyFile> readOnly;
-    if (tag == "full disk") {
+    if (tag == "full disk" || tag == "disk fault") {
         diskFull = true;
+        writeFailure = tag == "full disk" ? SQLITE_FULL : SQLITE_IOERR_WRITE;
     } else if (tag.startsWith("read-only")) {
         readOnly = std::make_unique<test::ReadOnlyFile>(tag == "read-only book" ? book : QFileInfo(book).absolutePath());
         if (!readOnly->ok())
@@ -143,6 +151,32 @@ void tst_notefaults::faultKeepsTheNoteAndSaysWhy()
         QCOMPARE(messages().shown.size(), size_t(1));
         QVERIFY(messages().shown.back().text.contains("saved to the text file"));
     }
+}
+
+// A limit on the size of files, as `ulimit -f` sets one, makes a note write fail as any fault
+// does: the program goes on, says why, and keeps the note.
+void tst_notefaults::fileSizeLimitIsAFaultLikeAnyOther()
+{
+    std::signal(SIGXFSZ, SIG_DFL); // as a new process has it
+    running->restart();
+    rlimit saved{};
+    getrlimit(RLIMIT_FSIZE, &saved);
+    rlimit small = saved;
+    small.rlim_cur = 4096;
+    setrlimit(RLIMIT_FSIZE, &small);
+    QTest::keyClicks(window()->txtNote, "Over the limit");
+    window()->datMain.moveNext();
+    setrlimit(RLIMIT_FSIZE, &saved);
+    QCOMPARE(currentID(), 2);
+    QVERIFY2(window()->lblNotesNotice->text().contains(
+                 "because the book file could not be written (disk I/O error)."),
+             qPrintable(window()->lblNotesNotice->text()));
+    QCOMPARE(window()->datMain.unsavedNotes().size(), size_t(1));
+    QCOMPARE(window()->datMain.unsavedNotes().front().note, QStringLiteral("Over the limit"));
+    QTest::keyClicks(window()->txtNote, "Below it");
+    window()->datMain.moveNext();
+    QCOMPARE(test::noteInFile(running->book, 1), QStringLiteral("Over the limit"));
+    QVERIFY(window()->lblNotesNotice->isHidden());
 }
 
 // A book that opens read-only is said from the start, in the window; the reader types on

@@ -479,7 +479,7 @@ void tst_jetimport::startUpAsksAndConverts()
         busyWhileConverting = busyWhileConverting || (pointer && pointer->shape() == Qt::WaitCursor);
     });
     watching.start(1);
-    auto window = startQuillmere();
+    auto window = startQuillmere().window;
     watching.stop();
     QVERIFY(window);
     QVERIFY(busyWhileConverting);
@@ -513,7 +513,7 @@ void tst_jetimport::startUpEndsWhenTheReaderSaysNo()
 {
     copyFixture("legacy-jet4.mdb", homeBook());
     test::MessageRecorder messages(MessageAnswer::No);
-    QVERIFY(!startQuillmere());
+    QVERIFY(!startQuillmere().window);
     QCOMPARE(messages.shown.size(), size_t(1));
     QCOMPARE(messages.shown.front().icon, MessageIcon::Question);
     QCOMPARE(contentOf(homeBook()), contentOf(JetFixtures + "/legacy-jet4.mdb"));
@@ -550,7 +550,7 @@ void tst_jetimport::startUpReportsAFailedConversion()
             QSKIP("this file system cannot make the folder read-only");
     }
     test::MessageRecorder messages(MessageAnswer::Yes);
-    QVERIFY(!startQuillmere());
+    QVERIFY(!startQuillmere().window);
     QCOMPARE(messages.shown.size(), size_t(2));
     const MessageRequest &stop = messages.shown.back();
     QVERIFY2(stop.text.contains(complaint), qPrintable(stop.text));

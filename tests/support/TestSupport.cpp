@@ -22,13 +22,18 @@ namespace {
 
 // The homes living, oldest first, and the environment from before the first of them.
 std::vector<TemporaryHome *> temporaryHomes;
-QByteArray realHome, realConfig, realData;
+QByteArray realHome, realConfig, realData, realRuntime;
 
 void pointInto(const TemporaryHome &home)
 {
     qputenv("HOME", home.path().toUtf8());
     qputenv("XDG_CONFIG_HOME", (home.path() + QStringLiteral("/.config")).toUtf8());
     qputenv("XDG_DATA_HOME", home.dataFolder().toUtf8());
+    // The books' locks: a runtime folder is the user's alone.
+    const QString runtime = home.path() + QStringLiteral("/runtime");
+    QDir().mkpath(runtime);
+    QFile::setPermissions(runtime, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+    qputenv("XDG_RUNTIME_DIR", runtime.toUtf8());
 }
 
 } // namespace
@@ -39,6 +44,7 @@ TemporaryHome::TemporaryHome()
         realHome = qgetenv("HOME");
         realConfig = qgetenv("XDG_CONFIG_HOME");
         realData = qgetenv("XDG_DATA_HOME");
+        realRuntime = qgetenv("XDG_RUNTIME_DIR");
     }
     temporaryHomes.push_back(this);
     pointInto(*this);
@@ -54,6 +60,10 @@ TemporaryHome::~TemporaryHome()
     qputenv("HOME", realHome);
     qputenv("XDG_CONFIG_HOME", realConfig);
     qputenv("XDG_DATA_HOME", realData);
+    if (realRuntime.isNull())
+        qunsetenv("XDG_RUNTIME_DIR");
+    else
+        qputenv("XDG_RUNTIME_DIR", realRuntime);
 }
 
 QString fixturePath(const QString &name)
@@ -163,7 +173,7 @@ QString buildSampleBook(const QString &outputPath)
     return outputPath;
 }
 
-QString buildLargeBook(const QString &outputPath)
+QString buildLargeBook(const QString &outputPath, int sectionCount)
 {
     QDir().mkpath(QFileInfo(outputPath).absolutePath());
     const QString sectionsPath = outputPath + QStringLiteral(".tsv");
@@ -174,12 +184,14 @@ QString buildLargeBook(const QString &outputPath)
     titlesFile.open(QIODevice::ReadOnly);
     const QList<QByteArray> titles = titlesFile.readAll().trimmed().split('\n');
     sections.write("ID\tpage\troman\tbody\n");
-    for (int id = 1; id <= LargeBookSections; ++id) {
+    // Pages run from 1 to 65 at most.
+    const int perPage = std::max(37, (sectionCount + 64) / 65);
+    for (int id = 1; id <= sectionCount; ++id) {
         const QByteArray roman = (id - 1) % 200 == 0 ? titles.value((id - 1) / 200).trimmed() : QByteArray();
         const QByteArray word = id % 97 == 0 ? "mercy" : "truth";
         const QByteArray body = "Section " + QByteArray::number(id) + " speaks of " + word + ". "
                                 + QByteArray("And the LORD spake unto the people, saying. ").repeated(10);
-        sections.write(QByteArray::number(id) + '\t' + QByteArray::number(1 + (id - 1) / 37) + '\t' + roman + '\t'
+        sections.write(QByteArray::number(id) + '\t' + QByteArray::number(1 + (id - 1) / perPage) + '\t' + roman + '\t'
                        + body + '\n');
     }
     sections.close();
@@ -371,7 +383,7 @@ RunningProgram::RunningProgram(Book which)
 void RunningProgram::restart(const QString &bookFile)
 {
     window.reset();
-    window = startQuillmere(bookFile);
+    window = startQuillmere(bookFile).window;
     if (!window)
         qFatal("the program did not start");
 }

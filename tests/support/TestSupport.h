@@ -82,8 +82,10 @@ QString buildSampleBook(const QString &outputPath);
 // A book too large to be read whole at opening: LargeBookSections sections of some 500 bytes,
 // 37 a page from page 1, with "mercy" in the body of every 97th and the twelve division
 // titles of the fixture book every 200 sections.
+// A book of more sections, the same way but with more to a page, takes long enough to read that a reader can do
+// something meanwhile.
 constexpr int LargeBookSections = 2400;
-QString buildLargeBook(const QString &outputPath);
+QString buildLargeBook(const QString &outputPath, int sections = LargeBookSections);
 
 // Answers every message instead of the reader, and keeps what was shown. The newest recorder
 // living answers, whatever order recorders go in, so that no message of a test ever reaches a
