@@ -6,13 +6,14 @@
 #include <functional>
 #include <memory>
 
-class QLocalServer;
+class QSocketNotifier;
 
 namespace quill {
 
 // One program a book: the first to open a book holds a lock on it in the runtime folder and
-// listens there, so that a later start on the same book hands over to its window and ends. A
-// lock left by a program that died is taken over. Books are told apart by their canonical path.
+// listens on a local socket beside it, so that a later start on the same book hands over to its
+// window and ends. A lock left by a program that died is taken over. Books are told apart by
+// their canonical path; only the same user's programs are answered.
 class BookLock final : public QObject {
     Q_OBJECT
 
@@ -33,12 +34,14 @@ public:
     static qint64 holderOf(const QString &bookPath);
 
 private:
-    BookLock(const QString &lockPath, const QString &serverPath);
+    BookLock(const QString &lockPath, const QString &socketPath);
+    void listen();
     void answer();
 
     QLockFile lock;
-    QString serverPath;
-    QLocalServer *server = nullptr;
+    QString socketPath;
+    int listening = -1;
+    QSocketNotifier *asked = nullptr;
     std::function<void()> showAsked;
 };
 

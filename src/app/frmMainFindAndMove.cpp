@@ -151,7 +151,7 @@ void frmMain::moveWithNavigator(int step)
         datMain.moveLast();
     else if (step == -1 && position > 0)
         datMain.movePrevious();
-    else if (step == 1 && position >= 0 && position < datMain.recordCount() - 1)
+    else if (step == 1 && position >= 0 && datMain.hasRowAt(position + 1))
         datMain.moveNext();
 }
 
