@@ -28,12 +28,26 @@
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QScrollBar>
+#include <cstdio>
 
 namespace quill {
 
 namespace {
 
 constexpr int StartingNoteHeight = 700;
+
+// The program ends on a book that cannot be opened: said in a box, and in the terminal too for
+// a reader who started it from one.
+void refuseBook(const QString &reason)
+{
+    std::fputs(qPrintable(QString(reason).replace(QLatin1String("\r\n"), QLatin1String("\n")) + u'\n'), stderr);
+    showMessage(reason, MessageIcon::Stop);
+}
+
+QString noteCount(int count)
+{
+    return count == 1 ? QStringLiteral("1 note") : QStringLiteral("%1 notes").arg(count);
+}
 
 } // namespace
 
@@ -103,14 +117,14 @@ bool frmMain::LoadDataBase()
             datMain.openDatabase();
         } catch (const StoreError &error) {
             splash.reset();
-            showMessage(error.message(), MessageIcon::Stop);
+            refuseBook(error.message());
             return false;
         }
         state.SectionTitles = datMain.sectionTitles();
         return true;
     }
     splash.reset();
-    showMessage(bookNotFoundMessage(givenBookFile), MessageIcon::Stop);
+    refuseBook(bookNotFoundMessage(givenBookFile));
     return false;
 }
 
@@ -166,6 +180,29 @@ void frmMain::readRestOfBook()
             window->datMain.refresh();
         }
     });
+}
+
+// A book found further down the search that holds notes this one lacks is said once, so that
+// a book made or copied into an earlier place never seems to have lost the reader's notes.
+void frmMain::tellOfHiddenNotes()
+{
+    if (!givenBookFile.isEmpty())
+        return;
+    QStringList told;
+    QString message;
+    for (const HiddenNotes &hidden : notesHiddenBehind(datMain.databaseName(), readerBookCandidates())) {
+        const QString book = shownPath(hidden.book);
+        told << book + u' ' + QString::number(hidden.count);
+        message += QStringLiteral("%1 holds %2 that this book does not; Quillmere no longer opens it by itself. "
+                                  "To read them, start it with: quillmere %1\r\n\r\n")
+                       .arg(book, noteCount(hidden.count));
+    }
+    if (told.join(QLatin1String("; ")) == hiddenNotesTold())
+        return;
+    SaveHiddenNotesTold(told.join(QLatin1String("; ")));
+    if (!message.isEmpty())
+        showMessage(QStringLiteral("Quillmere opened %1, the first book it finds.\r\n\r\n").arg(shownPath(datMain.databaseName()))
+                    + message.chopped(4));
 }
 
 void frmMain::ApplyDisplaySettings()

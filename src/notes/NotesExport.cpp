@@ -4,6 +4,7 @@
 #include "platform/FileExists.h"
 #include "platform/WriteTarget.h"
 #include "store/BookLocation.h"
+#include "store/NoteText.h"
 #include "store/StoreError.h"
 
 #include <QStringView>
@@ -24,8 +25,7 @@ ExportedNotes exportedNotes(const BookFile &book)
     for (int row = 0; row < rows; ++row) {
         // Only the note is read for every section: most have none.
         const QVariant note = book.value(row, Field::Note);
-        // The single space is what an emptied note leaves behind, not a note.
-        if (note.isNull() || note.toString().isEmpty() || note.toString() == QLatin1String(" "))
+        if (!isNote(note.toString()))
             continue;
         const QString text = withCrLf(note.toString());
         QStringList heading;

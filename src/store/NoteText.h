@@ -1,0 +1,17 @@
+#pragma once
+
+#include <QString>
+
+namespace quill {
+
+// Whether a section's note field holds a note, wherever notes are counted, carried or written
+// out: the single space that an emptied note pane leaves behind is no note, nor is nothing.
+inline bool isNote(const QString &text)
+{
+    return !text.isEmpty() && text != QLatin1String(" ");
+}
+
+// The same as an SQL condition on tblMain.
+inline constexpr const char *NoteCondition = "note IS NOT NULL AND note NOT IN ('', ' ')";
+
+} // namespace quill
