@@ -5,6 +5,7 @@
 
 #include <QCoreApplication>
 #include <cstdio>
+#include <optional>
 
 namespace {
 
@@ -48,7 +49,13 @@ int main(int argc, char *argv[])
     case Action::Read:
         break;
     }
+    if (!quill::displayNamed()) {
+        print(stderr, quill::noDisplayMessage());
+        return 1;
+    }
+    std::optional<quill::EndWithoutDisplay> unreachable(std::in_place);
     quill::Application application(argc, argv);
+    unreachable.reset();
     const auto window = quill::startQuillmere(command.bookFile);
     if (!window)
         return 1;
