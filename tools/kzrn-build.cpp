@@ -51,7 +51,7 @@ std::optional<QString> notesAtStake(const QString &output, bool converting)
     if (noted.empty())
         return std::nullopt;
     return QStringLiteral("%1 holds %2 that replacing it would drop; it is left as it is.")
-               .arg(output, noted.size() == 1 ? QStringLiteral("1 note") : QStringLiteral("%1 notes").arg(noted.size()))
+               .arg(output, quill::noteCount(noted.size()))
            + (converting ? force : carry);
 }
 
@@ -93,13 +93,10 @@ std::optional<QString> buildNewEdition(const QString &sectionsPath, const QStrin
             QFile::remove(leftOverPath);
         return problem;
     }
-    const auto notes = [](size_t count) {
-        return count == 1 ? QStringLiteral("1 note") : QStringLiteral("%1 notes").arg(count);
-    };
-    out << "kzrn-build: " << notes(noted.size() - leftOver.size()) << " of " << notesFrom << " carried into "
-        << output << ".\n";
+    out << "kzrn-build: " << quill::noteCount(noted.size() - leftOver.size()) << " of " << notesFrom
+        << " carried into " << output << ".\n";
     if (!leftOver.empty())
-        out << "kzrn-build: " << notes(leftOver.size()) << " whose sections are not in the new book kept in "
+        out << "kzrn-build: " << quill::noteCount(leftOver.size()) << " whose sections are not in the new book kept in "
             << leftOverPath << ".\n";
     return std::nullopt;
 }
@@ -114,8 +111,8 @@ void tellOfHiddenNotes(const QStringList &arguments, const QString &output, QTex
     for (const quill::HiddenNotes &hidden : quill::notesHiddenBehind(output, candidates)) {
         const QString book = quill::shownPath(hidden.book);
         err << "kzrn-build: Quillmere will now open " << quill::shownPath(output) << "; your notes are in " << book
-            << " (" << (hidden.count == 1 ? QStringLiteral("1 note") : QStringLiteral("%1 notes").arg(hidden.count))
-            << "), which it no longer opens by itself. Open it with: quillmere " << book << "\n";
+            << " (" << quill::noteCount(hidden.count) << "), which it no longer opens by itself. Open it with: quillmere "
+            << book << "\n";
         if (arguments[0] != QLatin1String("--convert"))
             err << "kzrn-build: or carry its notes into the new book: kzrn-build " << arguments[0] << ' ' << arguments[1]
                 << ' ' << output << " --notes-from " << book << "\n";

@@ -20,16 +20,16 @@ CommandLine refused(const QString &problem)
 
 QtMessageHandler handlerBefore = nullptr;
 
+// The toolkit's fatal message while the application object is made says that no display could
+// be reached; the reader gets this program's word for it instead.
 void endAtFatalMessage(QtMsgType type, const QMessageLogContext &context, const QString &text)
 {
-    if (type != QtFatalMsg && handlerBefore) {
-        handlerBefore(type, context, text);
-        return;
+    if (type == QtFatalMsg) {
+        std::fputs(qPrintable(noDisplayMessage()), stderr);
+        std::_Exit(1);
     }
-    if (type != QtFatalMsg)
-        return;
-    std::fputs(qPrintable(noDisplayMessage()), stderr);
-    std::_Exit(1);
+    if (handlerBefore)
+        handlerBefore(type, context, text);
 }
 
 } // namespace

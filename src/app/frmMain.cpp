@@ -16,6 +16,7 @@
 #include "store/AccessConversion.h"
 #include "store/BookBackup.h"
 #include "store/BookLocation.h"
+#include "store/NoteText.h"
 #include "store/StoreError.h"
 
 #include <QAction>
@@ -42,11 +43,6 @@ void refuseBook(const QString &reason)
 {
     std::fputs(qPrintable(QString(reason).replace(QLatin1String("\r\n"), QLatin1String("\n")) + u'\n'), stderr);
     showMessage(reason, MessageIcon::Stop);
-}
-
-QString noteCount(int count)
-{
-    return count == 1 ? QStringLiteral("1 note") : QStringLiteral("%1 notes").arg(count);
 }
 
 } // namespace
@@ -200,9 +196,10 @@ void frmMain::tellOfHiddenNotes()
     if (told.join(QLatin1String("; ")) == hiddenNotesTold())
         return;
     SaveHiddenNotesTold(told.join(QLatin1String("; ")));
-    if (!message.isEmpty())
-        showMessage(QStringLiteral("Quillmere opened %1, the first book it finds.\r\n\r\n").arg(shownPath(datMain.databaseName()))
-                    + message.chopped(4));
+    if (!message.isEmpty()) {
+        const QString opened = shownPath(datMain.databaseName());
+        showMessage(QStringLiteral("Quillmere opened %1, the first book it finds.\r\n\r\n").arg(opened) + message.chopped(4));
+    }
 }
 
 void frmMain::ApplyDisplaySettings()

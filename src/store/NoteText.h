@@ -14,4 +14,10 @@ inline bool isNote(const QString &text)
 // The same as an SQL condition on tblMain.
 inline constexpr const char *NoteCondition = "note IS NOT NULL AND note NOT IN ('', ' ')";
 
+// "1 note", "2 notes".
+inline QString noteCount(long long count)
+{
+    return count == 1 ? QStringLiteral("1 note") : QStringLiteral("%1 notes").arg(count);
+}
+
 } // namespace quill
