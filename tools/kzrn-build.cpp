@@ -9,11 +9,15 @@
 #include "store/AccessBook.h"
 #include "store/AccessConversion.h"
 #include "store/BookBuilder.h"
+#include "store/BookLocation.h"
 #include "store/BookText.h"
+#include "store/NoteText.h"
 
 #include <QCoreApplication>
+#include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QStandardPaths>
 #include <QTextStream>
 #include <algorithm>
 
@@ -47,7 +51,7 @@ std::optional<QString> notesAtStake(const QString &output, bool converting)
     if (noted.empty())
         return std::nullopt;
     return QStringLiteral("%1 holds %2 that replacing it would drop; it is left as it is.")
-               .arg(output, noted.size() == 1 ? QStringLiteral("1 note") : QStringLiteral("%1 notes").arg(noted.size()))
+               .arg(output, quill::noteCount(noted.size()))
            + (converting ? force : carry);
 }
 
@@ -63,7 +67,7 @@ std::optional<QString> readEarlierNotes(const QString &path, std::vector<quill::
     if (auto problem = quill::readAccessBook(path, sections, titles))
         return problem;
     std::copy_if(sections.begin(), sections.end(), std::back_inserter(noted),
-                 [](const quill::Section &section) { return section.note && !section.note->isEmpty(); });
+                 [](const quill::Section &section) { return section.note && quill::isNote(*section.note); });
     return std::nullopt;
 }
 
@@ -89,15 +93,30 @@ std::optional<QString> buildNewEdition(const QString &sectionsPath, const QStrin
             QFile::remove(leftOverPath);
         return problem;
     }
-    const auto notes = [](size_t count) {
-        return count == 1 ? QStringLiteral("1 note") : QStringLiteral("%1 notes").arg(count);
-    };
-    out << "kzrn-build: " << notes(noted.size() - leftOver.size()) << " of " << notesFrom << " carried into "
-        << output << ".\n";
+    out << "kzrn-build: " << quill::noteCount(noted.size() - leftOver.size()) << " of " << notesFrom
+        << " carried into " << output << ".\n";
     if (!leftOver.empty())
-        out << "kzrn-build: " << notes(leftOver.size()) << " whose sections are not in the new book kept in "
+        out << "kzrn-build: " << quill::noteCount(leftOver.size()) << " whose sections are not in the new book kept in "
             << leftOverPath << ".\n";
     return std::nullopt;
+}
+
+// Tells when the program, looking for its book, will now find the one just written before
+// books that hold notes it lacks, so that none seems lost.
+void tellOfHiddenNotes(const QStringList &arguments, const QString &output, QTextStream &err)
+{
+    const QStringList candidates =
+        quill::databaseCandidates(QDir::homePath(), QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation),
+                                  QDir::currentPath());
+    for (const quill::HiddenNotes &hidden : quill::notesHiddenBehind(output, candidates)) {
+        const QString book = quill::shownPath(hidden.book);
+        err << "kzrn-build: Quillmere will now open " << quill::shownPath(output) << "; your notes are in " << book
+            << " (" << quill::noteCount(hidden.count) << "), which it no longer opens by itself. Open it with: quillmere "
+            << book << "\n";
+        if (arguments[0] != QLatin1String("--convert"))
+            err << "kzrn-build: or carry its notes into the new book: kzrn-build " << arguments[0] << ' ' << arguments[1]
+                << ' ' << output << " --notes-from " << book << "\n";
+    }
 }
 
 } // namespace
@@ -142,5 +161,6 @@ int main(int argc, char *argv[])
         err << "kzrn-build: " << *problem << "\n";
         return 1;
     }
+    tellOfHiddenNotes(arguments, output, err);
     return 0;
 }

@@ -5,6 +5,7 @@
 #include "frmSplash.h"
 #include "BookLock.h"
 #include "platform/FileExists.h"
+#include "platform/ControlFont.h"
 #include "platform/MessageBox.h"
 #include "platform/MouseHold.h"
 #include "store/BookLocation.h"
@@ -23,6 +24,7 @@ Application::Application(int &argc, char **argv) : QApplication(argc, argv)
     // Ties the windows to the installed launcher and its icon.
     // The icon is looked up in the icon themes once the first page is on show (frmMain).
     setDesktopFileName(QStringLiteral("org.quillmere.Quillmere"));
+    giveControlsAProportionalFace();
 }
 
 bool Application::notify(QObject *receiver, QEvent *event)

@@ -113,6 +113,7 @@ protected:
 private:
     // frmMain.cpp
     void readRestOfBook();
+    void tellOfHiddenNotes();
     void datMainReposition(bool unmatchedFind);
     bool offerConversion(const QString &path);
 

@@ -279,6 +279,7 @@ bool frmMain::eventFilter(QObject *watched, QEvent *event)
         QTimer::singleShot(0, this, [this] {
             QApplication::setWindowIcon(QIcon::fromTheme(QStringLiteral("org.quillmere.Quillmere")));
             readRestOfBook();
+            tellOfHiddenNotes();
         });
     }
     if (watched == hsbMain && event->type() == QEvent::KeyPress) {

@@ -6,7 +6,6 @@
 #include <QAccessible>
 #include <QApplication>
 #include <QComboBox>
-#include <QFontDatabase>
 #include <QGroupBox>
 #include <QLabel>
 #include <QLineEdit>
@@ -299,23 +298,18 @@ void tst_accessibility::everyWindowControlAndMenuEntryHasAName()
     QVERIFY2(unnamed.isEmpty(), qPrintable(unnamed.join(u'\n')));
 }
 
-// ctest runs this where the only fonts are those the program depends on (fonts-liberation), as on
-// a system with nothing else installed: a character none of them has would show as an empty box.
+// Like every window test, this runs where the only fonts are those that set-up installs, as on a
+// system with nothing else: a character none of them has would show as an empty box.
 void tst_accessibility::everyCaptionIsInTheInstalledFonts()
 {
-    if (!QFontDatabase::families().contains(QStringLiteral("Liberation Sans")))
-        QUILL_SKIP_MISSING("the Liberation fonts (fonts-liberation) are not installed");
     QStringList missing = faultsInEveryWindow(undrawableOnShow);
     for (const QString &text : messages().texts())
         missing << undrawable(text, QApplication::font(), QStringLiteral("a message"));
     QVERIFY2(missing.isEmpty(), qPrintable(missing.join(u'\n')));
 }
 
-// ctest runs this with the fonts the program depends on only, as the fonts check above.
 void tst_accessibility::everyCaptionFitsItsControl()
 {
-    if (!QFontDatabase::families().contains(QStringLiteral("Liberation Sans")))
-        QUILL_SKIP_MISSING("the Liberation fonts (fonts-liberation) are not installed");
     const QStringList clipped = faultsInEveryWindow(clippedOnShow);
     // The message of a failed check is cut short; each control is named in full here.
     for (const QString &fault : clipped)

@@ -399,12 +399,13 @@ void tst_jetimport::builderToolCarriesTheNotesOfAnAccessBook()
     const ToolRun run = runBuilder({test::fixturePath("small.tsv"), test::fixturePath("small-divisions.txt"), output,
                                     "--notes-from", JetFixtures + "/legacy-jet4.mdb"});
     QVERIFY2(run.exitCode == 0, qPrintable(run.error));
-    QCOMPARE(run.output, QStringLiteral("kzrn-build: 6 notes of %1 carried into %2.\n")
+    // Section 7's note of one space, what an emptied note leaves behind, is no note.
+    QCOMPARE(run.output, QStringLiteral("kzrn-build: 5 notes of %1 carried into %2.\n")
                              .arg(JetFixtures + "/legacy-jet4.mdb", output));
     QCOMPARE(test::noteInFile(output, 4),
              QStringLiteral("Première note: émouvant.\r\nSecond line — ça va, naïve façade, Ærø, Œuvre"));
     QCOMPARE(test::noteInFile(output, 6), QStringLiteral("0123456789").repeated(500));
-    QCOMPARE(test::noteInFile(output, 7), QStringLiteral(" "));
+    QCOMPARE(test::noteInFile(output, 7), QStringLiteral("<null>"));
     QCOMPARE(test::noteInFile(output, 10), QStringLiteral("ἐν ἀρχῇ — Мир"));
     QCOMPARE(test::noteInFile(output, 2), QStringLiteral("<null>"));
     QCOMPARE(QDir(home->path()).entryList(QDir::Files | QDir::Hidden), QStringList{"kzrn.mdb"});

@@ -4,12 +4,14 @@
 #include "store/BookBuilder.h"
 
 #include <QDir>
+#include <QFontDatabase>
 #include <QFile>
 #include <QPrinter>
 #include <QProcess>
 #include <QStandardPaths>
 #include <QTest>
 #include <csignal>
+#include <cstdio>
 #include <fcntl.h>
 #include <sqlite3.h>
 #include <linux/fs.h>
@@ -144,6 +146,19 @@ namespace {
 constexpr int MostWalkSteps = LargeBookSections + 1;
 
 } // namespace
+
+void writeNotes(const QString &book, const std::map<int, QString> &notes)
+{
+    RecordStore store;
+    store.setDatabaseName(book);
+    store.setRecordSource(QStringLiteral("tblMain"));
+    store.refresh();
+    for (const auto &[id, note] : notes) {
+        store.findFirst(QStringLiteral("ID = %1").arg(id));
+        if (store.writeNote(note).problem)
+            qFatal("note %d not written", id);
+    }
+}
 
 QList<int> idsFound(RecordStore &store, const QString &criterion, bool forward)
 {
@@ -303,6 +318,35 @@ bool somethingMissing = false;
 void noteMissing()
 {
     somethingMissing = true;
+}
+
+void useTheFontsOfSetUp()
+{
+    if (qEnvironmentVariableIsEmpty("FONTCONFIG_FILE"))
+        qputenv("FONTCONFIG_FILE", QFile::encodeName(fixturePath(QStringLiteral("setup-fonts.conf"))));
+}
+
+bool facesOfSetUpInstalled()
+{
+    // The frames' face, the page's default ("Times New Roman" stands for Liberation Serif) and the
+    // controls' face.
+    const struct {
+        const char *face;
+        const char *package;
+    } faces[] = {{"Liberation Sans", "fonts-liberation"},
+                 {"Liberation Serif", "fonts-liberation"},
+                 {"DejaVu Sans", "fonts-dejavu-core"}};
+    const QStringList installed = QFontDatabase::families();
+    bool all = true;
+    for (const auto &[face, package] : faces) {
+        if (installed.contains(QLatin1String(face)))
+            continue;
+        std::fprintf(stderr, "FAIL!  : the face \"%s\" is not installed (%s, which tools/setup installs); the windows are "
+                             "measured in it\n",
+                     face, package);
+        all = false;
+    }
+    return all;
 }
 
 int exitCode(int failures)
