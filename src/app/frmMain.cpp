@@ -213,7 +213,7 @@ void frmMain::WriteTextToScreen()
         if (!datMain.hasCurrentRow())
             return;
         const ComposedPage page = composePage(datMain, state.DisplaySettings.ParagraphsPerPage);
-        txtMain->setPlainText(boxText(limitPageText(page.text)));
+        txtMain->setPlainText(boxText(page.text));
         AssignCaption(page.fromPage, page.toPage);
     }
     const QString findText = txtFind->text();
