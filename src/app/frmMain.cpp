@@ -16,6 +16,7 @@
 #include "store/AccessConversion.h"
 #include "store/BookBackup.h"
 #include "store/BookLocation.h"
+#include "store/BoundedConversion.h"
 #include "store/StoreError.h"
 
 #include <QAction>
@@ -130,7 +131,7 @@ bool frmMain::offerConversion(const QString &path)
     std::optional<QString> problem;
     {
         BusyPointer busy;
-        problem = convertInChildProcess(path, path, bookBuilderPath(), conversionTimeLimit(book.size()));
+        problem = convertInChildProcess(path, path, bookBuilderPath(), conversionLimits(book.size()).time);
     }
     if (problem) {
         showMessage(*problem + QStringLiteral("\r\n\r\nThe book was not converted, and its file is as it was."),
