@@ -104,7 +104,7 @@ std::optional<QString> buildNewEdition(const QString &sectionsPath, const QStrin
 }
 
 // Converts the Access book within the limits, telling the end of what the library said.
-std::optional<QString> convertWithinLimits(const QString &accessPath, const QString &output, QTextStream &err)
+std::optional<QString> convertTellingWarnings(const QString &accessPath, const QString &output, QTextStream &err)
 {
     const quill::BoundedConversion conversion =
         quill::convertWithinLimits(accessPath, output, [&] { return quill::convertAccessBook(accessPath, output); },
@@ -154,7 +154,7 @@ int main(int argc, char *argv[])
     }
     std::optional<QString> problem;
     if (converting)
-        problem = convertWithinLimits(arguments[1], output, err);
+        problem = convertTellingWarnings(arguments[1], output, err);
     else if (!notesFrom.isEmpty())
         problem = buildNewEdition(arguments[0], arguments[1], output, notesFrom, out);
     else
