@@ -44,7 +44,7 @@ QString largeSectionBook(const QString &folder, const char *name, size_t section
     sections.resize(std::min(sections.size(), sectionCount));
     const QString words = sections.front().body.value_or(QStringLiteral("text")) + u' ';
     sections.front().body = words.repeated(BodyBytes / words.size() + 1).left(BodyBytes);
-    const QString book = folder + u'/' + QLatin1String(name) + QStringLiteral("/kzrn.mdb");
+    const QString book = QStringLiteral("%1/%2/%2.mdb").arg(folder, QLatin1String(name));
     if (const auto problem = writeBook(sections, titles, book)) {
         std::fprintf(stderr, "%s\n", qPrintable(*problem));
         std::exit(1);
