@@ -17,9 +17,6 @@ using namespace std::chrono_literals;
 // beyond, to end and say it.
 constexpr auto BuilderStopsItself = 5s;
 
-// The library can write a hundred thousand warnings a second: only the end is kept.
-constexpr qsizetype KeptErrorBytes = 8192;
-
 // What the builder said of why it refused, in the reader's words, or what it said last.
 QString builderReason(const QString &accessPath, const QByteArray &errorOutput, bool crashed)
 {
@@ -52,7 +49,9 @@ std::optional<QString> convertInChildProcess(const QString &accessPath, const QS
     child.setArguments({QStringLiteral("--convert"), accessPath, outputPath});
     child.setStandardOutputFile(QProcess::nullDevice());
     QByteArray errorOutput;
-    const auto keepErrorOutput = [&] { errorOutput = (errorOutput + child.readAllStandardError()).right(KeptErrorBytes); };
+    const auto keepErrorOutput = [&] {
+        errorOutput = (errorOutput + child.readAllStandardError()).right(KeptConverterOutput);
+    };
     QObject::connect(&child, &QProcess::readyReadStandardError, keepErrorOutput);
     QEventLoop waiting;
     QObject::connect(&child, &QProcess::finished, &waiting, &QEventLoop::quit);

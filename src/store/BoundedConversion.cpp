@@ -31,8 +31,6 @@ constexpr auto TimeLimitPerMegabyte = 1s;
 constexpr qint64 MemoryLimitBase = qint64(256) << 20;
 constexpr qint64 MemoryLimitPerFileByte = 4;
 
-// The library can write a hundred thousand warnings a second: only the end is kept.
-constexpr qsizetype KeptErrorBytes = 8192;
 constexpr int LinesShown = 3;
 constexpr qsizetype LongestLineShown = 200;
 
@@ -83,7 +81,7 @@ struct WarningTail {
         lines += said.count('\n');
         if (!said.isEmpty())
             lineOpen = !said.endsWith('\n');
-        kept = (kept + said).right(KeptErrorBytes);
+        kept = (kept + said).right(KeptConverterOutput);
         said.clear();
     }
     qint64 lineCount() const { return lines + (lineOpen ? 1 : 0); }
@@ -108,7 +106,8 @@ struct WarningTail {
 
 ConversionLimits conversionLimits(qint64 fileSize)
 {
-    return {TimeLimitBase + TimeLimitPerMegabyte * (fileSize >> 20), MemoryLimitBase + MemoryLimitPerFileByte * fileSize};
+    return {TimeLimitBase + TimeLimitPerMegabyte * (fileSize >> 20),
+            MemoryLimitBase + MemoryLimitPerFileByte * fileSize};
 }
 
 QString conversionTookTooLong(const QString &accessPath, std::chrono::milliseconds limit)
@@ -129,7 +128,8 @@ QString conversionTookTooMuchMemory(const QString &accessPath, qint64 limitBytes
 
 QString conversionFaulted(const QString &accessPath)
 {
-    return QStringLiteral("The conversion of %1 stopped with a fault, as a damaged file can make it do.").arg(accessPath);
+    return QStringLiteral("The conversion of %1 stopped with a fault, as a damaged file can make it do.")
+        .arg(accessPath);
 }
 
 QStringList lastLines(const QByteArray &said)

@@ -23,6 +23,9 @@ QString conversionTookTooLong(const QString &accessPath, std::chrono::millisecon
 QString conversionTookTooMuchMemory(const QString &accessPath, qint64 limitBytes);
 QString conversionFaulted(const QString &accessPath);
 
+// How much of the end of what a converter writes to its error output is kept: the library can
+// write a hundred thousand warnings a second.
+constexpr qsizetype KeptConverterOutput = 8192;
 // The last few lines of what a converter wrote, each cut to a length a message can show.
 QStringList lastLines(const QByteArray &said);
 
