@@ -231,7 +231,10 @@ BoundedConversion convertWithinLimits(const QString &accessPath, const QString &
             stopped = Stop::Memory;
         if (stopped != Stop::None) {
             ::kill(converter, SIGKILL);
-            ::waitpid(converter, &status, 0);
+            pid_t reaped;
+            do
+                reaped = ::waitpid(converter, &status, 0);
+            while (reaped < 0 && errno == EINTR);
             break;
         }
     }
