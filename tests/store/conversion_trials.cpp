@@ -19,7 +19,6 @@
 #include <QProcess>
 #include <QRandomGenerator>
 #include <QTemporaryDir>
-#include <QtEndian>
 #include <array>
 #include <chrono>
 #include <cstdio>
@@ -47,6 +46,21 @@ constexpr Layout Jet4{4096, 45, 51, 63, 12, 25};
 const Layout &layoutOf(const QByteArray &content)
 {
     return content.size() > 0x14 && content[0x14] == 0 ? Jet3 : Jet4;
+}
+
+// The number stored in four bytes at the offset, least significant first.
+quint32 wordAt(const QByteArray &content, qsizetype offset)
+{
+    quint32 word = 0;
+    for (qsizetype byte = 3; byte >= 0; --byte)
+        word = word << 8 | quint8(content.at(offset + byte));
+    return word;
+}
+
+void setWordAt(QByteArray &content, qsizetype offset, quint32 word)
+{
+    for (qsizetype byte = 0; byte < 4; ++byte, word >>= 8)
+        content[offset + byte] = char(word & 0xFF);
 }
 
 // The pages that hold a table definition (page type 2).
@@ -162,8 +176,8 @@ QByteArray damage(const QByteArray &pristine, QRandomGenerator &random, QString 
     case 8: {
         // A column of type 0, a type that no column has.
         const qsizetype page = definitions[at(definitions.size())] * layout.pageSize;
-        const quint16 columns = qFromLittleEndian<quint16>(copy.constData() + page + layout.columnCount);
-        const quint32 indexes = qFromLittleEndian<quint32>(copy.constData() + page + layout.realIndexCount);
+        const quint16 columns = quint16(wordAt(copy, page + layout.columnCount));
+        const quint32 indexes = wordAt(copy, page + layout.realIndexCount);
         const qsizetype column = columns == 0 ? 0 : at(columns);
         const qsizetype type = page + layout.columnsStart + qsizetype(indexes) * layout.realIndexSize
                                + column * layout.columnSize;
@@ -178,10 +192,10 @@ QByteArray damage(const QByteArray &pristine, QRandomGenerator &random, QString 
     default: {
         // The chain of a table definition's pages cut, or led astray.
         const qsizetype page = definitions[at(definitions.size())];
-        char *next = copy.data() + page * layout.pageSize + 4;
-        const quint32 was = qFromLittleEndian<quint32>(next);
+        const qsizetype next = page * layout.pageSize + 4;
+        const quint32 was = wordAt(copy, next);
         const quint32 now = was != 0 ? 0 : quint32(at(pages));
-        qToLittleEndian(now, next);
+        setWordAt(copy, next, now);
         kind = QStringLiteral("page chain cut or led astray");
         done = QStringLiteral("the next page of the table definition on page %1 made %2 (was %3)")
                    .arg(page)
