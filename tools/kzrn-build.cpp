@@ -1,7 +1,9 @@
 // Makes the book file kzrn.mdb from the book's source, or from a book made on the old platform:
 //   kzrn-build [--force] SECTIONS.tsv DIVISIONS.txt OUTPUT [--notes-from BOOK]
 //   kzrn-build [--force] --convert ACCESS.mdb OUTPUT
-// Converting a file onto itself keeps the original beside it under a name ending in ".jet".
+// Converting a file onto itself keeps the original beside it under a name ending in ".jet". A
+// conversion runs in a process of its own, stopped at the time and memory limits that the
+// program's own conversions have; the library's warnings are counted and only the last shown.
 // --notes-from carries the notes of an earlier edition into the new book by section ID; those
 // whose section the new book lacks go to a text file beside it. A file that holds the reader's
 // notes, or may, is replaced only with --force, or when its notes are the ones carried.
@@ -11,6 +13,7 @@
 #include "store/BookBuilder.h"
 #include "store/BookLocation.h"
 #include "store/BookText.h"
+#include "store/BoundedConversion.h"
 #include "store/NoteText.h"
 
 #include <QCoreApplication>
@@ -119,6 +122,24 @@ void tellOfHiddenNotes(const QStringList &arguments, const QString &output, QTex
     }
 }
 
+// Converts the Access book within the limits, telling the end of what the library said.
+std::optional<QString> convertTellingWarnings(const QString &accessPath, const QString &output, QTextStream &err)
+{
+    const quill::BoundedConversion conversion =
+        quill::convertWithinLimits(accessPath, output, [&] { return quill::convertAccessBook(accessPath, output); },
+                                   quill::conversionLimits(QFileInfo(accessPath).size()));
+    if (conversion.warningLines > 0) {
+        err << "kzrn-build: the Access library wrote " << conversion.warningLines
+            << (conversion.warningLines == 1 ? " line" : " lines") << " of warnings";
+        if (conversion.warningLines > conversion.lastWarnings.size())
+            err << "; the last " << conversion.lastWarnings.size();
+        err << ":\n";
+        for (const QString &line : conversion.lastWarnings)
+            err << "  " << line << "\n";
+    }
+    return conversion.problem;
+}
+
 } // namespace
 
 int main(int argc, char *argv[])
@@ -152,7 +173,7 @@ int main(int argc, char *argv[])
     }
     std::optional<QString> problem;
     if (converting)
-        problem = quill::convertAccessBook(arguments[1], output);
+        problem = convertTellingWarnings(arguments[1], output, err);
     else if (!notesFrom.isEmpty())
         problem = buildNewEdition(arguments[0], arguments[1], output, notesFrom, out);
     else

@@ -16,6 +16,7 @@
 #include "store/AccessConversion.h"
 #include "store/BookBackup.h"
 #include "store/BookLocation.h"
+#include "store/BoundedConversion.h"
 #include "store/NoteText.h"
 #include "store/StoreError.h"
 
@@ -140,7 +141,7 @@ bool frmMain::offerConversion(const QString &path)
     std::optional<QString> problem;
     {
         BusyPointer busy;
-        problem = convertInChildProcess(path, path, bookBuilderPath(), conversionTimeLimit(book.size()));
+        problem = convertInChildProcess(path, path, bookBuilderPath(), conversionLimits(book.size()).time);
     }
     if (problem) {
         showMessage(*problem + QStringLiteral("\r\n\r\nThe book was not converted, and its file is as it was."),
@@ -252,7 +253,7 @@ void frmMain::WriteTextToScreen()
         if (!datMain.hasCurrentRow())
             return;
         const ComposedPage page = composePage(datMain, state.DisplaySettings.ParagraphsPerPage);
-        txtMain->setPlainText(boxText(limitPageText(page.text)));
+        txtMain->setPlainText(boxText(page.text));
         AssignCaption(page.fromPage, page.toPage);
     }
     const QString findText = txtFind->text();

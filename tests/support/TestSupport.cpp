@@ -124,6 +124,17 @@ QString buildFixtureBook(const QString &outputPath, const QString &sectionsName,
     return outputPath;
 }
 
+void typeText(QWidget *widget, const QString &text)
+{
+    const QStringList lines = text.split(u'\n');
+    for (qsizetype i = 0; i < lines.size(); ++i) {
+        if (i > 0)
+            QTest::keyClick(widget, Qt::Key_Return);
+        for (const QChar character : lines[i])
+            QTest::sendKeyEvent(QTest::Click, widget, Qt::Key_unknown, QString(character), Qt::NoModifier);
+    }
+}
+
 QString noteInFile(const QString &book, int id)
 {
     sqlite3 *db = nullptr;

@@ -68,6 +68,10 @@ private:
     void (*previous)(int) = nullptr;
 };
 
+// Types the text into the widget that has the focus there, one key a character, as a keyboard
+// of the text's script types it; a line break is the Return key.
+void typeText(QWidget *widget, const QString &text);
+
 // The note of a section as the book file holds it: "<null>" for none, "<no row>" for no section.
 QString noteInFile(const QString &book, int id);
 // Writes the notes into the book file, each on the section of its ID, as the note pane does.
