@@ -3,10 +3,10 @@
 #include "Settings.h"
 #include "frmMain.h"
 #include "frmSplash.h"
+#include "platform/KeyConventions.h"
 #include "platform/MessageBox.h"
 #include "platform/MouseHold.h"
 #include "store/StoreError.h"
-
 
 namespace quill {
 
@@ -16,6 +16,7 @@ Application::Application(int &argc, char **argv) : QApplication(argc, argv)
     // Ties the windows to the installed launcher and its icon.
     // The icon is looked up in the icon themes once the first page is on show (frmMain).
     setDesktopFileName(QStringLiteral("org.quillmere.Quillmere"));
+    keepKeyConventions(*this);
 }
 
 bool Application::notify(QObject *receiver, QEvent *event)
