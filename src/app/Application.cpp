@@ -3,6 +3,7 @@
 #include "Settings.h"
 #include "frmMain.h"
 #include "frmSplash.h"
+#include "platform/FocusMark.h"
 #include "platform/KeyConventions.h"
 #include "platform/MessageBox.h"
 #include "platform/MouseHold.h"
@@ -17,6 +18,7 @@ Application::Application(int &argc, char **argv) : QApplication(argc, argv)
     // The icon is looked up in the icon themes once the first page is on show (frmMain).
     setDesktopFileName(QStringLiteral("org.quillmere.Quillmere"));
     keepKeyConventions(*this);
+    showFocusClearly(*this);
 }
 
 bool Application::notify(QObject *receiver, QEvent *event)
