@@ -121,7 +121,7 @@ void frmMain::buildMenus()
     }
 
     mnuHelp = entry(addMenu(5, QStringLiteral("&Help")), QStringLiteral("mnuHelp"), QStringLiteral("&About..."));
-    connect(mnuHelp, &QAction::triggered, this, [this] { (new frmAbout(this))->show(); });
+    connect(mnuHelp, &QAction::triggered, this, [this] { showActive(new frmAbout(this)); });
 }
 
 void frmMain::mnuFileClick(int index)
@@ -172,7 +172,7 @@ void frmMain::mnuViewClick(int index)
             open->close();
             delete open;
         }
-        (new frmTempWindow(state.DisplaySettings, txtMain->toPlainText(), this))->show();
+        showActive(new frmTempWindow(state.DisplaySettings, txtMain->toPlainText(), this));
     } else if (index == 1) {
         showHeaders();
     } else if (index == 2) {

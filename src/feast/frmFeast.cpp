@@ -211,7 +211,7 @@ void frmFeast::cmdNextClick(int index)
         if (!FindFeastWrittings())
             return;
         selection = new frmFeastSelect(*this, state);
-        selection->show();
+        showActive(selection);
         break;
     }
 }
