@@ -102,7 +102,8 @@ void frmMain::buildMenus()
                         QKeySequence(Qt::CTRL | Qt::Key_Y));
     mnuTools[4] = entry(tools, controlName("mnuTools", 4), QStringLiteral("&Goto Page..."), QKeySequence(Qt::Key_F5));
     mnuTools[5] = entry(tools, controlName("mnuTools", 5), QString());
-    mnuTools[6] = entry(tools, controlName("mnuTools", 6), QStringLiteral("&Feast Preparation Wizard..."));
+    // F is Find Your Note's; the wizard takes W.
+    mnuTools[6] = entry(tools, controlName("mnuTools", 6), QStringLiteral("Feast Preparation &Wizard..."));
     for (int i : {1, 3, 4, 6})
         connect(mnuTools[i], &QAction::triggered, this, [this, i] { mnuToolsClick(i); });
 
