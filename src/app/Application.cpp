@@ -1,11 +1,13 @@
 #include "Application.h"
 
+#include "BookLock.h"
 #include "Settings.h"
 #include "frmMain.h"
 #include "frmSplash.h"
-#include "BookLock.h"
-#include "platform/FileExists.h"
 #include "platform/ControlFont.h"
+#include "platform/FileExists.h"
+#include "platform/FocusMark.h"
+#include "platform/KeyConventions.h"
 #include "platform/MessageBox.h"
 #include "platform/MouseHold.h"
 #include "store/BookLocation.h"
@@ -14,7 +16,6 @@
 #include <QDir>
 #include <csignal>
 #include <cstdio>
-
 
 namespace quill {
 
@@ -25,6 +26,8 @@ Application::Application(int &argc, char **argv) : QApplication(argc, argv)
     // The icon is looked up in the icon themes once the first page is on show (frmMain).
     setDesktopFileName(QStringLiteral("org.quillmere.Quillmere"));
     giveControlsAProportionalFace();
+    keepKeyConventions(*this);
+    showFocusClearly(*this);
 }
 
 bool Application::notify(QObject *receiver, QEvent *event)

@@ -2,6 +2,7 @@
 
 #include "ProgramState.h"
 #include "platform/CommonDialog.h"
+#include "platform/Controls.h"
 #include "search/QueryView.h"
 #include "store/RecordStore.h"
 
@@ -172,13 +173,12 @@ template <typename Dialog> Dialog *frmMain::openOnce(const std::function<Dialog 
     // A dialog that is open already is only brought to the front.
     for (Dialog *open : findChildren<Dialog *>(Qt::FindDirectChildrenOnly)) {
         if (open->isVisible()) {
-            open->raise();
-            open->activateWindow();
+            showActive(open);
             return open;
         }
     }
     Dialog *dialog = create();
-    dialog->show();
+    showActive(dialog);
     return dialog;
 }
 

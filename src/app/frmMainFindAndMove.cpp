@@ -129,9 +129,9 @@ void frmMain::showPage()
 
 void frmMain::returnToReading()
 {
+    // The keys go back to the control that had them when the query was opened.
     show();
     activateWindow();
-    setFocus();
 }
 
 void frmMain::unQuery()
@@ -187,7 +187,7 @@ void frmMain::showHeaders()
         BusyPointer busy;
         headers->SetupScreen();
     }
-    headers->show();
+    showActive(headers);
 }
 
 } // namespace quill

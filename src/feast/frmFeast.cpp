@@ -210,7 +210,7 @@ void frmFeast::cmdNextClick(int index)
         if (!FindFeastWrittings())
             return;
         selection = new frmFeastSelect(*this, state);
-        selection->show();
+        showActive(selection);
         break;
     }
 }
