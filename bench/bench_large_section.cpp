@@ -93,7 +93,7 @@ void timeBook(const char *name, const QString &book)
         ms["book file opened (OpenBook::open)"].push_back(msOf(clock));
         clock.restart();
         file->value(0, Field::Body);
-        ms["first section's body read (OpenBook::value)"].push_back(msOf(clock));
+        ms["first section's body read whole (OpenBook::value)"].push_back(msOf(clock));
         RecordStore store;
         store.setDatabaseName(book);
         store.setRecordSource(QStringLiteral("tblMain"));
@@ -112,7 +112,7 @@ void timeBook(const char *name, const QString &book)
                 OpenBook::open(book)->rowCount());
     for (const char *what : {"program started to its first page", "closed with no note written",
                              "closed after a note was typed", "book file opened (OpenBook::open)",
-                             "first section's body read (OpenBook::value)", "first page composed (composePage)",
+                             "first section's body read whole (OpenBook::value)", "first page composed (composePage)",
                              "note of the first section written", "backup copy made (backUpBook)"}) {
         const bench::Spread spread = bench::spreadOf(ms[what]);
         std::printf("  %-46s median %8.1f ms (least %.1f, most %.1f) over %d runs\n", what, spread.median,
@@ -130,6 +130,10 @@ int main(int argc, char *argv[])
     setenv("HOME", home.path().toLocal8Bit().constData(), 1);
     setenv("XDG_CONFIG_HOME", (home.path() + "/.config").toLocal8Bit().constData(), 1);
     setenv("XDG_DATA_HOME", (home.path() + "/.local/share").toLocal8Bit().constData(), 1);
+    // The lock that keeps one program a book lives in the runtime folder, which must be private.
+    QDir(home.path()).mkpath(QStringLiteral("run"));
+    QFile::setPermissions(home.path() + QStringLiteral("/run"), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+    setenv("XDG_RUNTIME_DIR", (home.path() + "/run").toLocal8Bit().constData(), 1);
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
         setenv("QT_QPA_PLATFORM", "offscreen", 1);
     Application application(argc, argv);

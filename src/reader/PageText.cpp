@@ -24,12 +24,11 @@ ComposedPage composePage(RecordStore &store, int sectionCount)
     const RecordStore::ReadingWalk walk(store); // the page ends back on its first section
     page.fromPage = pageOf(store.value(u"page"));
     // One character past the limit is enough to tell that the page is cut: the rest of a long
-    // body is never copied.
-    const auto append = [&page](QStringView piece) {
-        page.text += piece.left(std::max<qsizetype>(0, PageTextLimit + 1 - page.text.size()));
-    };
+    // body is never decoded.
+    const auto room = [&page] { return PageTextLimit + 1 - page.text.size(); };
+    const auto append = [&](QStringView piece) { page.text += piece.left(std::max<qsizetype>(0, room())); };
     for (int i = 1; i <= sectionCount; ++i) {
-        append(store.value(u"body").toString());
+        append(store.bodyStart(room()));
         append(SectionEnd);
         store.moveNext();
         if (store.eof()) {

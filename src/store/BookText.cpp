@@ -35,15 +35,19 @@ void TextColumn::append(std::optional<std::string_view> value)
     isNull.push_back(!value);
 }
 
-std::optional<QString> BookText::body(size_t row) const
+std::optional<QString> BookText::body(size_t row, size_t mostUnits) const
 {
     if (bodies.isNull[row])
         return std::nullopt;
-    if (const auto found = bodyAsWritten.find(int(row)); found != bodyAsWritten.end())
-        return QString::fromUtf8(found->second.data(), qsizetype(found->second.size()));
+    if (const auto found = bodyAsWritten.find(int(row)); found != bodyAsWritten.end()) {
+        const std::string &written = found->second;
+        // No UTF-16 unit takes more than three bytes of UTF-8.
+        const size_t bytes = mostUnits < written.size() / 3 ? mostUnits * 3 : written.size();
+        return QString::fromUtf8(written.data(), qsizetype(bytes)).left(qsizetype(std::min(mostUnits, bytes)));
+    }
     // The text is ASCII; its capitals are few, and found a word of bits at a time.
     const size_t at = bodies.start[row];
-    const std::string_view text = bodies.at(row);
+    const std::string_view text = bodies.at(row).substr(0, mostUnits);
     QString body = QString::fromLatin1(text.data(), qsizetype(text.size()));
     QChar *out = body.data();
     for (size_t i = 0; i < text.size();) {
@@ -73,7 +77,36 @@ bool BookText::sameSectionsAs(const BookText &other, size_t rows) const
     for (size_t row = 0; row < rows; ++row) {
         if (ids[row] != other.ids[row] || pages[row] != other.pages[row]
             || romans.isNull[row] != other.romans.isNull[row] || romans.at(row) != other.romans.at(row)
-            || body(row) != other.body(row))
+            || !sameBodyAs(other, row))
+            return false;
+    }
+    return true;
+}
+
+bool BookText::sameBodyAs(const BookText &other, size_t row) const
+{
+    // Compared as held, so that a long body is never decoded for it.
+    if (bodies.isNull[row] != other.bodies.isNull[row] || bodies.at(row) != other.bodies.at(row))
+        return false;
+    const auto written = bodyAsWritten.find(int(row));
+    const auto otherWritten = other.bodyAsWritten.find(int(row));
+    if ((written == bodyAsWritten.end()) != (otherWritten == other.bodyAsWritten.end()))
+        return false;
+    if (written != bodyAsWritten.end())
+        return written->second == otherWritten->second;
+    // The same folded bytes: the same capitals make the same text.
+    const auto capitals = [](const BookText &text, size_t from, size_t count) {
+        const size_t shift = from % 64;
+        const uint64_t *words = text.bodyCapitals.data() + from / 64;
+        uint64_t bits = words[0] >> shift;
+        if (shift != 0 && shift + count > 64)
+            bits |= words[1] << (64 - shift);
+        return count < 64 ? bits & ((uint64_t(1) << count) - 1) : bits;
+    };
+    const size_t length = bodies.at(row).size();
+    for (size_t done = 0; done < length; done += 64) {
+        const size_t count = std::min<size_t>(64, length - done);
+        if (capitals(*this, bodies.start[row] + done, count) != capitals(other, other.bodies.start[row] + done, count))
             return false;
     }
     return true;

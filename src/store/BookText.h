@@ -2,6 +2,7 @@
 
 #include <QString>
 #include <QStringList>
+#include <cstddef>
 #include <cstdint>
 #include <map>
 #include <memory>
@@ -52,7 +53,9 @@ public:
     const std::optional<int> &page(size_t row) const { return pages[row]; }
     const TextColumn &roman() const { return romans; }
     const TextColumn &foldedBody() const { return bodies; }
-    std::optional<QString> body(size_t row) const;
+    // The body as written; no more than its first `mostUnits` UTF-16 units where that is given,
+    // so that a page of a long body decodes only what it shows.
+    std::optional<QString> body(size_t row, size_t mostUnits = SIZE_MAX) const;
     const std::map<int, QString> &notes() const { return fileNotes; }
     const QStringList &titles() const { return divisionTitles; }
     // The row of the section with this ID, or -1.
@@ -69,6 +72,7 @@ private:
     static constexpr size_t TrigramBits = 8192;
     static constexpr size_t TrigramWords = TrigramBits / 64;
     void appendBody(std::optional<std::string_view> body);
+    bool sameBodyAs(const BookText &other, size_t row) const;
 
     std::vector<int> ids;
     std::vector<std::optional<int>> pages;

@@ -327,6 +327,11 @@ QVariant RecordStore::value(Field field) const
     return file->value(currentRow(), field);
 }
 
+QString RecordStore::bodyStart(qsizetype mostUnits) const
+{
+    return file->text().body(size_t(currentRow()), size_t(std::max<qsizetype>(mostUnits, 0))).value_or(QString());
+}
+
 QVariant RecordStore::valueAt(int place, Field field) const
 {
     if (!isMember(place))

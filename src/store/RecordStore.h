@@ -84,6 +84,9 @@ public:
     // empty text.
     QVariant value(QStringView fieldName) const;
     QVariant value(Field field) const;
+    // The start of the current row's body, no more than `mostUnits` long (empty for Null), so
+    // that a page of a long body decodes only what it shows.
+    QString bodyStart(qsizetype mostUnits) const;
     // A field of the row at a place of the record source, read without moving there, for a
     // walk that only reads; whether there is a row at that place.
     bool hasRowAt(int place) const { return isMember(place); }

@@ -1,4 +1,5 @@
 #include "TestSupport.h"
+#include "store/BookText.h"
 #include "store/RecordStore.h"
 #include "store/StoreError.h"
 
@@ -42,6 +43,8 @@ private slots:
     void bookOverwrittenWhileItOpensIsReadAgainWhole_data();
     void bookOverwrittenWhileItOpensIsReadAgainWhole();
     void trigramIndexGivesTheSameAnswersAsTheScan();
+    void bodiesComparedAndCutAsWritten_data();
+    void bodiesComparedAndCutAsWritten();
     void unmatchedFindLeavesTheRowAndSaysSo();
     void numberFieldsLikeNeverLookAtNotes();
     void malformedCriterionMovesNothing();
@@ -367,6 +370,54 @@ void tst_recordstore::trigramIndexGivesTheSameAnswersAsTheScan()
     QVERIFY(file->search().bodyIndex()->bytes() > 0);
     QCOMPARE(answers(store), before);
     QCOMPARE(before.mid(0, 3), (QList<int>{97, 194, 291})); // sections that speak of mercy
+}
+
+void tst_recordstore::bodiesComparedAndCutAsWritten_data()
+{
+    QTest::addColumn<std::optional<QString>>("body");
+    QTest::addColumn<std::optional<QString>>("otherBody");
+    QTest::addColumn<bool>("sameSections");
+    const QString small = QString(200, u'a');
+    const auto capitalAt = [&small](qsizetype at) { return QString(small).replace(at, 1, u'A'); };
+    QTest::newRow("long, the same") << std::optional(capitalAt(70)) << std::optional(capitalAt(70)) << true;
+    QTest::newRow("a capital one letter on") << std::optional(capitalAt(63)) << std::optional(capitalAt(64)) << false;
+    QTest::newRow("a capital past the first word of bits")
+        << std::optional(small) << std::optional(capitalAt(130)) << false;
+    QTest::newRow("the last letter a capital") << std::optional(small) << std::optional(capitalAt(199)) << false;
+    QTest::newRow("Greek, a capital") << std::optional(QStringLiteral("ἐν ἀρχῇ ἦν ὁ λόγος"))
+                                      << std::optional(QStringLiteral("Ἐν ἀρχῇ ἦν ὁ λόγος")) << false;
+    QTest::newRow("an accent") << std::optional(QStringLiteral("cafe")) << std::optional(QStringLiteral("café")) << false;
+    QTest::newRow("Null and empty") << std::optional<QString>() << std::optional(QString()) << false;
+    QTest::newRow("a clef, the same") << std::optional(QStringLiteral("clef 𝄞 Ab"))
+                                      << std::optional(QStringLiteral("clef 𝄞 Ab")) << true;
+}
+
+// Two states of a file are compared, and a page's bodies cut, without decoding a long body
+// whole: each must still see every capital and every letter outside ASCII.
+void tst_recordstore::bodiesComparedAndCutAsWritten()
+{
+    QFETCH(std::optional<QString>, body);
+    QFETCH(std::optional<QString>, otherBody);
+    QFETCH(bool, sameSections);
+    const auto textWith = [](const std::optional<QString> &second) {
+        BookTextBuilder builder;
+        builder.append(1, 3, "I:1", "The first", std::nullopt);
+        const QByteArray utf8 = second.value_or(QString()).toUtf8();
+        builder.append(2, 3, "I:2", second ? std::optional(std::string_view(utf8.data(), size_t(utf8.size()))) : std::nullopt,
+                       std::nullopt);
+        return builder.finish();
+    };
+    const auto text = textWith(body);
+    const auto other = textWith(otherBody);
+    QCOMPARE(text->sameSectionsAs(*other, 64), sameSections);
+    QCOMPARE(other->sameSectionsAs(*text, 64), sameSections);
+    QCOMPARE(text->body(1), body);
+    for (const std::optional<QString> &written : {body, otherBody}) {
+        const auto held = textWith(written);
+        const QString whole = written.value_or(QString());
+        for (const size_t units : {size_t(0), size_t(1), size_t(6), size_t(64), size_t(65), size_t(199), size_t(1000)})
+            QCOMPARE(held->body(1, units).value_or(QString()), whole.left(qsizetype(units)));
+    }
 }
 
 void tst_recordstore::unmatchedFindLeavesTheRowAndSaysSo()
