@@ -377,8 +377,10 @@ QStringList focusUnmarkedOnShow(QStringList &walked)
             continue;
         walked << top->objectName();
         // A window that another keeps from the front is looked at when it is in front itself.
+        // (A dialog counts as an active window while the window it belongs to is active: wait for
+        // the dialog itself.)
         top->activateWindow();
-        if (!QTest::qWaitForWindowActive(top) || !top || QApplication::activeWindow() != top)
+        if (!QTest::qWaitFor([&top] { return !top || QApplication::activeWindow() == top; }) || !top)
             continue;
         if (!top->focusWidget())
             QTest::keyClick(top, Qt::Key_Tab);
