@@ -18,6 +18,7 @@
 #include <QPushButton>
 #include <QRegularExpression>
 #include <QScrollBar>
+#include <QStyleOptionGroupBox>
 #include <QTest>
 #include <cmath>
 #include <functional>
@@ -326,48 +327,116 @@ double contrast(QRgb one, QRgb other)
 }
 
 // How much of the edge of the focused control has a mark that stands out from the window
-// without any focus: the share of the points along its edge where, within three pixels outside
-// the part of it in sight (inside it, at the window's edge), a pixel has at least the contrast
-// that marks need, 3 to 1.
+// without any focus: the share of the points along the edge of the part of it in sight where,
+// within three pixels either side of the edge (outside, or inside where a neighbour or the
+// window's edge leaves no room), a pixel has at least the contrast that marks need, 3 to 1.
+constexpr int across = 3; // pixels either side of a control's edge where its focus mark lies
+
 double markedShare(QWidget *focused, const QImage &withoutFocus)
 {
-    constexpr int across = 3;
     QWidget *top = focused->window();
     const QImage withFocus = top->grab().toImage();
     const QRect sight = partInSight(focused).translated(focused->mapTo(top, QPoint(0, 0)));
-    const QRect outer = sight.adjusted(-across, -across, across, across) & top->rect();
-    const auto standsOut = [&](int x, int y) { return contrast(withFocus.pixel(x, y), withoutFocus.pixel(x, y)) >= 3; };
-    int points = 0, marked = 0;
-    const auto look = [&](bool found) {
-        ++points;
-        marked += found ? 1 : 0;
+    const auto standsOut = [&](QPoint point) {
+        return top->rect().contains(point) && contrast(withFocus.pixel(point), withoutFocus.pixel(point)) >= 3;
     };
-    for (int x = outer.left(); x <= outer.right(); ++x) {
-        bool above = false, below = false;
-        for (int d = 0; d < across; ++d) {
-            above = above || standsOut(x, outer.top() + d);
-            below = below || standsOut(x, outer.bottom() - d);
+    const auto markedAt = [&](QPoint edge, QPoint outward) {
+        for (int d = 1 - across; d <= across; ++d) {
+            if (standsOut(edge + d * outward))
+                return true;
         }
-        look(above);
-        look(below);
+        return false;
+    };
+    int points = 0, marked = 0;
+    const auto look = [&](QPoint edge, QPoint outward) {
+        ++points;
+        marked += markedAt(edge, outward) ? 1 : 0;
+    };
+    for (int x = sight.left(); x <= sight.right(); ++x) {
+        look(QPoint(x, sight.top()), QPoint(0, -1));
+        look(QPoint(x, sight.bottom()), QPoint(0, 1));
     }
-    for (int y = outer.top() + across; y <= outer.bottom() - across; ++y) {
-        bool left = false, right = false;
-        for (int d = 0; d < across; ++d) {
-            left = left || standsOut(outer.left() + d, y);
-            right = right || standsOut(outer.right() - d, y);
-        }
-        look(left);
-        look(right);
+    for (int y = sight.top(); y <= sight.bottom(); ++y) {
+        look(QPoint(sight.left(), y), QPoint(-1, 0));
+        look(QPoint(sight.right(), y), QPoint(1, 0));
     }
     return points ? double(marked) / points : 0;
 }
 
-// Tab through every window on show that is not in `walked` yet: the controls that take the
-// focus without a mark around them that the reader can see.
-QStringList focusUnmarkedOnShow(QStringList &walked)
+// Where a control's own caption is drawn, in its window's coordinates: the text of a label or a
+// button, the title of a frame; nothing for a control without one.
+QRect captionDrawn(QWidget *control)
 {
-    QStringList unmarked;
+    QRect drawn;
+    if (auto *frame = qobject_cast<QGroupBox *>(control)) {
+        QStyleOptionGroupBox option;
+        option.initFrom(frame);
+        option.text = frame->title();
+        option.textAlignment = frame->alignment();
+        option.subControls = QStyle::SC_GroupBoxLabel | QStyle::SC_GroupBoxFrame;
+        if (!frame->title().isEmpty())
+            drawn = frame->style()->subControlRect(QStyle::CC_GroupBox, &option, QStyle::SC_GroupBoxLabel, frame);
+    } else if (const CaptionRoom caption = captionRoom(control); !caption.text.isEmpty()) {
+        int flags = Qt::AlignLeft | Qt::AlignVCenter;
+        if (const auto *label = qobject_cast<QLabel *>(control))
+            flags = int(label->alignment()) | (caption.wraps ? Qt::TextWordWrap : 0);
+        else if (qobject_cast<QPushButton *>(control))
+            flags = Qt::AlignCenter;
+        else if (!qobject_cast<QAbstractButton *>(control))
+            return {};
+        drawn = QFontMetrics(control->font()).boundingRect(caption.room, flags, caption.text) & caption.room;
+    }
+    return drawn.translated(control->mapTo(control->window(), QPoint(0, 0)))
+           & partInSight(control).translated(control->mapTo(control->window(), QPoint(0, 0)));
+}
+
+// The captions in the focused control's window that its focus mark covers: those of other
+// controls whose letters near its edge are not as they are in the window without any focus.
+// (Further off, the default button of a dialog changes its look as the focus moves.)
+std::optional<QString> captionsCovered(QWidget *focused, const QImage &withoutFocus)
+{
+    QWidget *top = focused->window();
+    const QImage withFocus = top->grab().toImage();
+    const QRect nearEdge = partInSight(focused)
+                               .translated(focused->mapTo(top, QPoint(0, 0)))
+                               .adjusted(-across, -across, across, across);
+    QStringList covered;
+    for (QWidget *other : top->findChildren<QWidget *>()) {
+        if (other == focused || !other->isVisible() || other->window() != top || focused->isAncestorOf(other))
+            continue;
+        // The caption's letters: its pixels that stand out from the control's own background.
+        const QRect caption = captionDrawn(other) & nearEdge;
+        const QRgb background = other->palette().color(other->backgroundRole()).rgb();
+        bool hidden = false;
+        for (int y = caption.top(); y <= caption.bottom() && !hidden; ++y) {
+            for (int x = caption.left(); x <= caption.right() && !hidden; ++x) {
+                const QRgb letter = withoutFocus.pixel(x, y);
+                hidden = contrast(letter, background) >= 2 && withFocus.pixel(x, y) != letter;
+            }
+        }
+        if (hidden)
+            covered << other->objectName();
+    }
+    if (covered.isEmpty())
+        return std::nullopt;
+    return describe(focused) + QStringLiteral(": its mark covers the caption of ") + covered.join(QStringLiteral(", "));
+}
+
+// How much of the focused control's edge is marked; a fault below nine tenths.
+std::optional<QString> unmarked(QWidget *focused, const QImage &withoutFocus)
+{
+    if (const double share = markedShare(focused, withoutFocus); share < 0.9)
+        return describe(focused) + QStringLiteral(": %1% of its edge marked").arg(int(share * 100));
+    return std::nullopt;
+}
+
+using FocusFault = std::function<std::optional<QString>(QWidget *focused, const QImage &withoutFocus)>;
+
+// Tab through every window on show that is not in `walked` yet: what `fault` finds at each
+// control that takes the focus, against the window as it looks without any focus.
+QStringList focusFaultsOnShow(QStringList &walked, const FocusFault &fault)
+{
+    QStringList faults;
     // Windows close as others come to the front, so each is held by a pointer that knows.
     QList<QPointer<QWidget>> windows;
     for (QWidget *top : QApplication::topLevelWidgets())
@@ -377,8 +446,10 @@ QStringList focusUnmarkedOnShow(QStringList &walked)
             continue;
         walked << top->objectName();
         // A window that another keeps from the front is looked at when it is in front itself.
+        // (A dialog counts as an active window while the window it belongs to is active: wait for
+        // the dialog itself.)
         top->activateWindow();
-        if (!QTest::qWaitForWindowActive(top) || !top || QApplication::activeWindow() != top)
+        if (!QTest::qWaitFor([&top] { return !top || QApplication::activeWindow() == top; }) || !top)
             continue;
         if (!top->focusWidget())
             QTest::keyClick(top, Qt::Key_Tab);
@@ -393,14 +464,14 @@ QStringList focusUnmarkedOnShow(QStringList &walked)
             QWidget *now = QApplication::focusWidget();
             if (!now || now->window() != top)
                 break;
-            if (const double share = markedShare(now, withoutFocus); share < 0.9)
-                unmarked << describe(now) + QStringLiteral(": %1% of its edge marked").arg(int(share * 100));
+            if (const auto found = fault(now, withoutFocus))
+                faults << *found;
             QTest::keyClick(now, Qt::Key_Tab);
             if (!top || top->focusWidget() == start || top->focusWidget() == now)
                 break;
         }
     }
-    return unmarked;
+    return faults;
 }
 
 // Where the reader's keys go: an open menu, else the control with the focus, else the active
@@ -502,6 +573,7 @@ private slots:
     void keyboardWalk();
     void noTwoControlsOfAWindowShareALetter();
     void theFocusIsAlwaysInSight();
+    void theFocusMarkCoversNoCaption();
 
 private:
     // What faultsOnShow finds in the main window and in every window that its menus (File's
@@ -673,11 +745,22 @@ void tst_accessibility::noTwoControlsOfAWindowShareALetter()
 void tst_accessibility::theFocusIsAlwaysInSight()
 {
     QStringList walked;
-    const QStringList unmarked = faultsInEveryWindow([&walked] { return focusUnmarkedOnShow(walked); });
+    const QStringList faults = faultsInEveryWindow([&walked] { return focusFaultsOnShow(walked, unmarked); });
     // The message of a failed check is cut short; each control is named in full here.
-    for (const QString &fault : unmarked)
+    for (const QString &fault : faults)
         qInfo().noquote() << fault;
-    QVERIFY2(unmarked.isEmpty(), qPrintable(unmarked.join(u'\n')));
+    QVERIFY2(faults.isEmpty(), qPrintable(faults.join(u'\n')));
+}
+
+// The mark goes around the control, over what stands next to it: never over a neighbour's
+// caption, as Find Your Note's box once did over the colon of "Find what:".
+void tst_accessibility::theFocusMarkCoversNoCaption()
+{
+    QStringList walked;
+    const QStringList faults = faultsInEveryWindow([&walked] { return focusFaultsOnShow(walked, captionsCovered); });
+    for (const QString &fault : faults)
+        qInfo().noquote() << fault;
+    QVERIFY2(faults.isEmpty(), qPrintable(faults.join(u'\n')));
 }
 
 QStringList tst_accessibility::faultsInEveryWindow(const std::function<QStringList()> &faultsOnShow)
