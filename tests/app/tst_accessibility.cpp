@@ -949,6 +949,8 @@ void tst_accessibility::namesSayWhatEachControlIsFor_data()
                                        << "Joiner 1" << "AND" << "";
     QTest::newRow("Options' sections per page") << "Ctrl+O" << "cboParagraphsPerPage" << "6"
                                                 << int(QAccessible::ComboBox) << "Sections per page" << "6" << "";
+    QTest::newRow("Find Your Note's label without its colon")
+        << "Ctrl+Y" << "lblNoteSearch" << "Find what:" << int(QAccessible::StaticText) << "Find what" << "" << "";
     QTest::newRow("Headers Index, its purpose first") << "Ctrl+H" << "frmHeaders"
                                                       << "All headers from current page onward (30 displayed)"
                                                       << int(QAccessible::Dialog) << "Headers Index" << ""
