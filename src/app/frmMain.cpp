@@ -30,6 +30,7 @@
 #include <QFileInfo>
 #include <QPointer>
 #include <QLineEdit>
+#include <QMenuBar>
 #include <QPlainTextEdit>
 #include <QScrollBar>
 #include <cstdio>
@@ -74,6 +75,12 @@ frmMain::frmMain(ProgramState loaded) : state(std::move(loaded))
     moveToAnnounce.setSingleShot(true);
     moveToAnnounce.setInterval(0);
     connect(&moveToAnnounce, &QTimer::timeout, this, &frmMain::announceMove);
+    // Alt, pressed for a button's Alt+letter, hands the focus to the menu bar first; the
+    // control before it is the one the keys go back to after Query.
+    connect(qApp, &QApplication::focusChanged, this, [this](QWidget *, QWidget *now) {
+        if (now && now->window() == this && now != menuBar())
+            readingControl = now;
+    });
 }
 
 frmMain::~frmMain()

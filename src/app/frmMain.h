@@ -160,7 +160,7 @@ private:
     NotePaneBinding *notePane; // owned by txtNote
     QTimer moveToAnnounce;     // the moves of one action are told as one, once it is done
     std::optional<int> announcedSection; // the section at the top of the page last told of
-    QPointer<QWidget> queryOpener;       // the control the reader was in when Query opened
+    QPointer<QWidget> readingControl;    // the control of this window the reader was last in, the menus aside
     std::unique_ptr<frmSplash> splash;
     QString givenBookFile;
     QString notesNotice, bookNotice; // what lblNotesNotice says, each while it holds

@@ -9,11 +9,9 @@
 #include "search/SearchText.h"
 #include "search/frmQuery.h"
 
-#include <QApplication>
 #include <QComboBox>
 #include <QKeyEvent>
 #include <QLineEdit>
-#include <QMenuBar>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QRadioButton>
@@ -114,8 +112,6 @@ void frmMain::txtFindKeyDown(QKeyEvent *event)
 
 void frmMain::openQuery()
 {
-    if (QWidget *reading = QApplication::focusWidget(); reading && reading->window() == this && reading != menuBar())
-        queryOpener = reading;
     openOnce<frmQuery>([this] { return new frmQuery(datMain, state.flags, state.QueryTerms, *this, this); });
 }
 
@@ -136,8 +132,8 @@ void frmMain::returnToReading()
     // The keys go back to the control that had them when the query was opened.
     show();
     activateWindow();
-    if (queryOpener)
-        queryOpener->setFocus();
+    if (readingControl)
+        readingControl->setFocus();
 }
 
 void frmMain::unQuery()
