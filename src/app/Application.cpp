@@ -4,6 +4,7 @@
 #include "Settings.h"
 #include "frmMain.h"
 #include "frmSplash.h"
+#include "platform/AccessibleControls.h"
 #include "platform/ControlFont.h"
 #include "platform/FileExists.h"
 #include "platform/FocusMark.h"
@@ -28,6 +29,7 @@ Application::Application(int &argc, char **argv) : QApplication(argc, argv)
     giveControlsAProportionalFace();
     keepKeyConventions(*this);
     showFocusClearly(*this);
+    installAccessibleControls();
 }
 
 bool Application::notify(QObject *receiver, QEvent *event)

@@ -12,6 +12,7 @@ frmAbout::frmAbout(QWidget *owner)
     : QDialog(owner, Qt::Dialog | Qt::MSWindowsFixedSizeDialogHint | Qt::WindowTitleHint | Qt::WindowCloseButtonHint)
 {
     setUpDialog(this, QStringLiteral("frmAbout"), QStringLiteral("About..."), 4830, 3855);
+    setAccessibleName(QStringLiteral("About")); // the dots are the screen's
 
     lblTitle = new QLabel(this);
     lblTitle->setObjectName(QStringLiteral("lblTitle"));

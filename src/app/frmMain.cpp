@@ -7,6 +7,7 @@
 #include "frmSplash.h"
 #include "notes/NotePaneBinding.h"
 #include "options/DisplayLook.h"
+#include "platform/AccessibleControls.h"
 #include "platform/BusyPointer.h"
 #include "platform/FileExists.h"
 #include "platform/MessageBox.h"
@@ -21,6 +22,7 @@
 #include "store/StoreError.h"
 
 #include <QAction>
+#include <QApplication>
 #include <QCloseEvent>
 #include <QComboBox>
 #include <QCoreApplication>
@@ -28,6 +30,7 @@
 #include <QFileInfo>
 #include <QPointer>
 #include <QLineEdit>
+#include <QMenuBar>
 #include <QPlainTextEdit>
 #include <QScrollBar>
 #include <cstdio>
@@ -46,6 +49,16 @@ void refuseBook(const QString &reason)
     showMessage(reason, MessageIcon::Stop);
 }
 
+std::optional<QString> labelOf(const QVariant &roman)
+{
+    return roman.isNull() ? std::nullopt : std::optional<QString>(roman.toString());
+}
+
+std::optional<int> pageOf(const QVariant &page)
+{
+    return page.isNull() ? std::nullopt : std::optional<int>(page.toInt());
+}
+
 } // namespace
 
 frmMain::frmMain(ProgramState loaded) : state(std::move(loaded))
@@ -59,6 +72,15 @@ frmMain::frmMain(ProgramState loaded) : state(std::move(loaded))
     connect(notePane, &NotePaneBinding::notesNotSaved, this, &frmMain::showNotesNotice);
     connect(notePane, &NotePaneBinding::notesSavedAgain, this, [this] { showNotesNotice(QString()); });
     connect(&datMain, &RecordStore::repositioned, this, &frmMain::datMainReposition);
+    moveToAnnounce.setSingleShot(true);
+    moveToAnnounce.setInterval(0);
+    connect(&moveToAnnounce, &QTimer::timeout, this, &frmMain::announceMove);
+    // Alt, pressed for a button's Alt+letter, hands the focus to the menu bar first; the
+    // control before it is the one the keys go back to after Query.
+    connect(qApp, &QApplication::focusChanged, this, [this](QWidget *, QWidget *now) {
+        if (now && now->window() == this && now != menuBar())
+            readingControl = now;
+    });
 }
 
 frmMain::~frmMain()
@@ -238,8 +260,27 @@ void frmMain::datMainReposition(bool unmatchedFind)
         datMain.refresh();
         return;
     }
-    if (!state.flags.Rendering)
+    if (!state.flags.Rendering) {
         WriteTextToScreen();
+        moveToAnnounce.start();
+    }
+}
+
+// A screen reader is told where a move has led (the section, the page and the start of its
+// text) without the focus leaving the reader's control. Not the first page, nor a page shown
+// again at the same section; nor over a message, which says first what the reader must know.
+void frmMain::announceMove()
+{
+    if (QApplication::activeModalWidget() || !datMain.hasCurrentRow())
+        return;
+    const int top = datMain.value(u"ID").toInt();
+    const bool firstPage = !announcedSection;
+    if (announcedSection == top)
+        return;
+    announcedSection = top;
+    if (!firstPage)
+        announce(txtMain, moveAnnouncement(labelOf(datMain.value(u"roman")), pageOf(datMain.value(u"page")),
+                                           txtMain->toPlainText()));
 }
 
 void frmMain::WriteTextToScreen()
@@ -255,6 +296,8 @@ void frmMain::WriteTextToScreen()
         const ComposedPage page = composePage(datMain, state.DisplaySettings.ParagraphsPerPage);
         txtMain->setPlainText(boxText(page.text));
         AssignCaption(page.fromPage, page.toPage);
+        // The note pane holds the note of the page's first section, and says whose it is.
+        txtNote->setAccessibleName(QStringLiteral("Note for ") + spokenPlace(page.roman, page.fromPage));
     }
     const QString findText = txtFind->text();
     const qsizetype found = findTextOnPage(txtMain->toPlainText(), findText);
@@ -264,9 +307,7 @@ void frmMain::WriteTextToScreen()
 
 void frmMain::AssignCaption(const std::optional<int> &FromPage, const QString &ToPage)
 {
-    const QVariant roman = datMain.value(u"roman");
-    setWindowTitle(pageCaption(roman.isNull() ? std::nullopt : std::optional<QString>(roman.toString()), FromPage,
-                               ToPage, state.flags.QueryActive));
+    setWindowTitle(pageCaption(labelOf(datMain.value(u"roman")), FromPage, ToPage, state.flags.QueryActive));
 }
 
 void frmMain::closeEvent(QCloseEvent *event)

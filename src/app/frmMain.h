@@ -7,7 +7,9 @@
 #include "store/RecordStore.h"
 
 #include <QMainWindow>
+#include <QPointer>
 #include <QRectF>
+#include <QTimer>
 #include <array>
 #include <functional>
 #include <memory>
@@ -116,6 +118,7 @@ private:
     void readRestOfBook();
     void tellOfHiddenNotes();
     void datMainReposition(bool unmatchedFind);
+    void announceMove();
     bool offerConversion(const QString &path);
 
     // frmMainLayout.cpp
@@ -155,6 +158,9 @@ private:
     template <typename Dialog> Dialog *openOnce(const std::function<Dialog *()> &create);
 
     NotePaneBinding *notePane; // owned by txtNote
+    QTimer moveToAnnounce;     // the moves of one action are told as one, once it is done
+    std::optional<int> announcedSection; // the section at the top of the page last told of
+    QPointer<QWidget> readingControl;    // the control of this window the reader was last in, the menus aside
     std::unique_ptr<frmSplash> splash;
     QString givenBookFile;
     QString notesNotice, bookNotice; // what lblNotesNotice says, each while it holds

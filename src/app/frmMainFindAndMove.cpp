@@ -132,6 +132,8 @@ void frmMain::returnToReading()
     // The keys go back to the control that had them when the query was opened.
     show();
     activateWindow();
+    if (readingControl)
+        readingControl->setFocus();
 }
 
 void frmMain::unQuery()

@@ -2,6 +2,7 @@
 // pane with the bar between them that the reader drags, and the page label of a scroll-bar drag.
 #include "frmMain.h"
 
+#include "platform/AccessibleControls.h"
 #include "platform/Controls.h"
 #include "platform/RecordNavigator.h"
 #include "reader/Navigation.h"
@@ -80,11 +81,17 @@ void frmMain::buildControls()
     txtMain->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
     cmdBar = placedButton(famReading, QStringLiteral("cmdBar"), QStringLiteral("Enter note here"), 0, 0, 0, BarHeight);
     // The bar is moved from the keyboard too: Tab reaches it between the page and the note pane,
-    // and Up and Down move it a line. A click leaves the focus in the note pane, as a drag does.
+    // and Up and Down move it a line. A click leaves the focus in the note pane, as a drag does,
+    // and so do Enter and Space. A screen reader meets it as what it is, a bar that divides.
     cmdBar->setFocusPolicy(Qt::TabFocus);
+    setSpokenRole(cmdBar, QAccessible::Separator);
+    cmdBar->setAccessibleName(QStringLiteral("Bar above the note"));
+    cmdBar->setAccessibleDescription(
+        QStringLiteral("Up and Down give the note a line more or less room; Enter goes into the note."));
     txtNote = placedControl<QPlainTextEdit>(famReading, QStringLiteral("txtNote"), QStringLiteral("Note"), 0, 0, 0, 0);
     txtNote->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
     txtNote->setPlainText(boxText(QStringLiteral("Enter Your Note Here\r\n")));
+    connect(cmdBar, &QPushButton::clicked, txtNote, [this] { txtNote->setFocus(); });
     lblNotesNotice = placedControl<QLabel>(famReading, QStringLiteral("lblNotesNotice"),
                                            QStringLiteral("Notes not saved"), 0, 0, 0, 0);
     lblNotesNotice->setWordWrap(true);
@@ -104,12 +111,19 @@ void frmMain::buildControls()
         optFind[i]->setText(findOptions[i]);
     }
     optFind[1]->setChecked(true);
+    for (QRadioButton *option : optFind)
+        option->setAccessibleDescription(
+            QStringLiteral("How the text is matched: as a whole word or as any part of one; the arrow keys choose."));
     // Alt+F is the File menu's; First takes Alt+I.
     const QString findCaptions[] = {QStringLiteral("&Next"), QStringLiteral("&Previous"), QStringLiteral("F&irst"),
                                     QStringLiteral("&Last")};
     const double findLefts[] = {960, 120, 1800, 2640};
+    // Spoken apart from the navigator's Next and Previous.
+    const QString findNames[] = {QStringLiteral("Find next"), QStringLiteral("Find previous"),
+                                 QStringLiteral("Find first"), QStringLiteral("Find last")};
     for (int i = 0; i < 4; ++i) {
         cmdFind[i] = placedButton(famTextToLookFor, controlName("cmdFind", i), findCaptions[i], findLefts[i], 600, 800, 375);
+        cmdFind[i]->setAccessibleName(findNames[i]);
         connect(cmdFind[i], &QPushButton::clicked, this, [this, i] { cmdFindClick(i); });
     }
     txtFind->installEventFilter(this);
@@ -146,6 +160,7 @@ void frmMain::buildControls()
     connect(cmdQuery[1], &QPushButton::clicked, this, &frmMain::unQuery);
 
     famGoTo = frame(client, "famGoTo", QStringLiteral("To Section..."));
+    famGoTo->setAccessibleName(QStringLiteral("To Section"));
     cmbGoto = placedControl<QComboBox>(famGoTo, QStringLiteral("cmbGoto"), QStringLiteral("Division"), 105, 255, 2190, 315);
     connect(cmbGoto, &QComboBox::activated, this, &frmMain::cmbGotoClick);
     // Alt+H is the Help menu's; Headers takes Alt+D, its Ctrl+H being the View menu's.

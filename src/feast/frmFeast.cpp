@@ -105,38 +105,40 @@ void frmFeast::buildSteps()
     const QString captions[] = {QStringLiteral("Community Name"), QStringLiteral("Feast Name"),
                                 QStringLiteral("How Many Writings to Use"), QStringLiteral("Topic for this Feast"),
                                 QStringLiteral("Output")};
+    const QString prompts[] = {
+        QStringLiteral("Please enter the name of the Assembly administering this Feast. eg 'Local Spiritual Assembly "
+                       "of the Ormunds of London'"),
+        QStringLiteral("Please choose the name of the Feast."),
+        QStringLiteral("How many Writings would you like to use? You will be able to change this later if you wish."),
+        QStringLiteral("Enter ONE word describing a theme for the Writings to be selected. eg 'unity'"),
+        QStringLiteral("How would you like to output the Writings you chose? SAVE TO DISK is strongly recommended as "
+                       "it gives you more control.")};
     for (int i = 0; i < FeastStepCount; ++i) {
         auto *frame = famFeast[size_t(i)] = new QGroupBox(captions[i], this);
         frame->setObjectName(controlName("famFeast", i));
-        frame->setAccessibleName(captions[i]);
+        // The step's place is said with it: the step number beside the frames is not in it.
+        frame->setAccessibleName(QStringLiteral("Step %1 of %2: %3").arg(i + 1).arg(FeastStepCount).arg(captions[i]));
         placeInUnits(frame, FrameLeft, FrameTop, 3270, 2115);
     }
 
-    addPrompt(famFeast[0], 105,
-              QStringLiteral("Please enter the name of the Assembly administering this Feast. eg 'Local Spiritual "
-                             "Assembly of the Ormunds of London'"));
+    addPrompt(famFeast[0], 105, prompts[0]);
     txtCommunityName = placedControl<QPlainTextEdit>(famFeast[0], QStringLiteral("txtCommunityName"),
                                                      QStringLiteral("Community Name"), 105, InputTop, 2955, 540);
     txtCommunityName->setTabChangesFocus(true);
 
-    addPrompt(famFeast[1], 105, QStringLiteral("Please choose the name of the Feast."));
+    addPrompt(famFeast[1], 105, prompts[1]);
     cmbFeastname = placedControl<QComboBox>(famFeast[1], QStringLiteral("cmbFeastname"), QStringLiteral("Feast"), 630,
                                             InputTop, 2430, 315);
 
-    addPrompt(famFeast[2], 105,
-              QStringLiteral("How many Writings would you like to use? You will be able to change this later if you "
-                             "wish."));
+    addPrompt(famFeast[2], 105, prompts[2]);
     cmbNumber = placedControl<QComboBox>(famFeast[2], QStringLiteral("cmbNumber"), QStringLiteral("Number of Writings"),
                                          840, InputTop, 1380, 315);
 
-    addPrompt(famFeast[3], 210,
-              QStringLiteral("Enter ONE word describing a theme for the Writings to be selected. eg 'unity'"));
+    addPrompt(famFeast[3], 210, prompts[3]);
     txtConcept = placedControl<QLineEdit>(famFeast[3], QStringLiteral("txtConcept"), QStringLiteral("Theme"), 210,
                                           InputTop, 2850, 330);
 
-    addPrompt(famFeast[4], 105,
-              QStringLiteral("How would you like to output the Writings you chose? SAVE TO DISK is strongly "
-                             "recommended as it gives you more control."));
+    addPrompt(famFeast[4], 105, prompts[4]);
     // Alt+P is Previous on every step, so Print is Alt+R.
     const QString outputCaptions[] = {QStringLiteral("P&rint"), QStringLiteral("&Save to Disk")};
     for (int i = 0; i < 2; ++i) {
@@ -149,12 +151,18 @@ void frmFeast::buildSteps()
     for (int i = 0; i < 4; ++i) {
         cmdNext[size_t(i)] = placedButton(famFeast[size_t(i)], controlName("cmdNext", i), QStringLiteral(">> &Next"),
                                           NextLeft, ButtonRowTop, ButtonWidth, ButtonHeight);
+        cmdNext[size_t(i)]->setAccessibleName(QStringLiteral("Next")); // the arrows are the screen's
         connect(cmdNext[size_t(i)], &QPushButton::clicked, this, [this, i] { cmdNextClick(i); });
         cmdPrevious[size_t(i)] = placedButton(famFeast[size_t(i + 1)], controlName("cmdPrevious", i),
                                               QStringLiteral("<< &Previous"), PreviousLeft, ButtonRowTop, ButtonWidth,
                                               ButtonHeight);
+        cmdPrevious[size_t(i)]->setAccessibleName(QStringLiteral("Previous"));
         connect(cmdPrevious[size_t(i)], &QPushButton::clicked, this, [this, i] { cmdPreviousClick(i); });
     }
+    // A screen reader reads each step's prompt as it reaches the step's first control.
+    QWidget *const firstControls[] = {txtCommunityName, cmbFeastname, cmbNumber, txtConcept, cmdOutput[0]};
+    for (int i = 0; i < FeastStepCount; ++i)
+        firstControls[i]->setAccessibleDescription(prompts[i]);
     cmdcancel = placedButton(famFeast[4], QStringLiteral("cmdcancel"), QStringLiteral("&Cancel"), NextLeft,
                              ButtonRowTop, ButtonWidth, ButtonHeight);
     connect(cmdcancel, &QPushButton::clicked, this, &QWidget::close);

@@ -2,6 +2,7 @@
 
 #include "FeastText.h"
 #include "frmFeast.h"
+#include "platform/AccessibleControls.h"
 #include "platform/Controls.h"
 #include "platform/MessageBox.h"
 
@@ -64,6 +65,7 @@ void frmFeastSelect::SetupFeastSelect()
             break;
         }
     }
+    describeLines(lstFeast);
 }
 
 void frmFeastSelect::cmdFeastSelectClick(int index)

@@ -34,7 +34,8 @@ frmNoteSearch::frmNoteSearch(RecordStore &store, QPlainTextEdit *notePane, QWidg
     cmdNoteSearch[0]->setDefault(true);
     // Esc closes the window through reject(), as the Close button does.
 
-    lblNoteSearch = placedControl<QLabel>(this, QStringLiteral("lblNoteSearch"), QStringLiteral("Find what:"), 120, 690,
+    // Spoken without its colon: the box it leads to is read with it, "Find what, text".
+    lblNoteSearch = placedControl<QLabel>(this, QStringLiteral("lblNoteSearch"), QStringLiteral("Find what"), 120, 690,
                                           900, 315);
     lblNoteSearch->setText(QStringLiteral("Find what:"));
     txtNoteSearch = placedControl<QLineEdit>(this, QStringLiteral("txtNoteSearch"), QStringLiteral("Find what"), 1020,

@@ -6,8 +6,10 @@
 #include <QMenuBar>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QRadioButton>
 #include <QTextEdit>
 #include <QToolButton>
+#include <algorithm>
 #include <optional>
 
 namespace quill {
@@ -73,6 +75,24 @@ void leaveBox(QWidget *box, bool forward)
     QCoreApplication::sendEvent(box->parentWidget() ? box->parentWidget() : box->window(), &tab);
 }
 
+bool hasChosenSibling(const QRadioButton *option)
+{
+    const auto siblings = option->parentWidget()->findChildren<QRadioButton *>(Qt::FindDirectChildrenOnly);
+    return std::any_of(siblings.begin(), siblings.end(), [option](const QRadioButton *sibling) {
+        return sibling != option && sibling->autoExclusive() && sibling->isChecked();
+    });
+}
+
+// Tab reaches an option button only while it is chosen, or while none of its row is.
+void keepTabOnChosenOption(QRadioButton *option)
+{
+    const auto takeTab = [option] {
+        option->setFocusPolicy(option->isChecked() || !hasChosenSibling(option) ? Qt::StrongFocus : Qt::ClickFocus);
+    };
+    takeTab();
+    QObject::connect(option, &QRadioButton::toggled, option, takeTab);
+}
+
 class KeyRules final : public QObject {
 public:
     using QObject::QObject;
@@ -80,6 +100,10 @@ public:
 protected:
     bool eventFilter(QObject *watched, QEvent *event) override
     {
+        if (event->type() == QEvent::Polish) {
+            if (auto *option = qobject_cast<QRadioButton *>(watched); option && option->autoExclusive())
+                keepTabOnChosenOption(option);
+        }
         if (event->type() != QEvent::KeyPress || !watched->isWidgetType())
             return false;
         auto *receiver = static_cast<QWidget *>(watched);

@@ -8,7 +8,9 @@ namespace quill {
 // - an Alt+letter that no control on show claims does nothing: it never types its letter into a
 //   text box, nor picks an item of a list or combo box by it;
 // - Enter presses the focused button, as Space does, in every window;
-// - Ctrl+Tab and Ctrl+Shift+Tab leave a text box that keeps Tab for itself.
+// - Ctrl+Tab and Ctrl+Shift+Tab leave a text box that keeps Tab for itself;
+// - of a row of option buttons, Tab stops at the chosen one (the arrow keys move among them),
+//   so that the option the reader meets is the one that holds.
 void keepKeyConventions(QApplication &application);
 
 } // namespace quill

@@ -2,6 +2,7 @@
 
 #include "store/RecordStore.h"
 
+#include <QStringList>
 #include <algorithm>
 
 namespace quill {
@@ -9,6 +10,7 @@ namespace quill {
 namespace {
 
 const QString SectionEnd = QStringLiteral("\r\n\r\n");
+constexpr qsizetype AnnouncedTextLength = 100; // characters of the page's text after a move
 
 std::optional<int> pageOf(const QVariant &page)
 {
@@ -69,6 +71,34 @@ QString pageCaption(const std::optional<QString> &roman, const std::optional<int
     if (queryActive || !toIsNumber || to == *fromPage)
         return caption + QStringLiteral("  p.") + QString::number(*fromPage);
     return caption + QStringLiteral("  pp.") + QString::number(*fromPage) + u'-' + toPage;
+}
+
+QString spokenPlace(const std::optional<QString> &roman, const std::optional<int> &page)
+{
+    QStringList parts;
+    if (roman && !roman->trimmed().isEmpty())
+        parts << QStringLiteral("section ") + roman->trimmed();
+    if (page)
+        parts << QStringLiteral("page ") + QString::number(*page);
+    return parts.join(QStringLiteral(", "));
+}
+
+QString moveAnnouncement(const std::optional<QString> &roman, const std::optional<int> &page,
+                         const QString &pageText)
+{
+    QString place = spokenPlace(roman, page);
+    if (!place.isEmpty())
+        place[0] = place[0].toUpper();
+    QString start = pageText.simplified();
+    if (start.size() > AnnouncedTextLength) {
+        // A word that ends at the limit is kept whole.
+        start.truncate(AnnouncedTextLength + 1);
+        const qsizetype wordEnd = start.lastIndexOf(u' ');
+        start.truncate(wordEnd > 0 ? wordEnd : AnnouncedTextLength);
+    }
+    if (place.isEmpty() || start.isEmpty())
+        return place + start;
+    return place + QStringLiteral(": ") + start;
 }
 
 QString boxText(const QString &crlfText)

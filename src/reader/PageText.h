@@ -31,6 +31,15 @@ QString limitPageText(const QString &composition);
 QString pageCaption(const std::optional<QString> &roman, const std::optional<int> &fromPage,
                     const QString &toPage, bool queryActive);
 
+// Where a page begins, as a screen reader says it: "section 1:7, page 3", or "page 3" for a
+// section without a label.
+QString spokenPlace(const std::optional<QString> &roman, const std::optional<int> &page);
+
+// What a screen reader is told after a move: the place and the start of the page's text, cut
+// after a word, in one short sentence: "Section 1:7, page 3: But I will have mercy upon ...".
+QString moveAnnouncement(const std::optional<QString> &roman, const std::optional<int> &page,
+                         const QString &pageText);
+
 // Text boxes keep a line break as one LF; positions are counted in the box's own text.
 QString boxText(const QString &crlfText);
 QString crlfText(const QString &boxText);

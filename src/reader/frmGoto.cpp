@@ -16,6 +16,7 @@ frmGoto::frmGoto(RecordStore &store, ReadingFlags &flags, QWidget *owner)
       store(store), flags(flags)
 {
     setUpDialog(this, QStringLiteral("frmGoto"), QStringLiteral("Go to page..."), 3135, 1320);
+    setAccessibleName(QStringLiteral("Go to page")); // the dots are the screen's
     keepInFront(this);
 
     cmbPage = placedControl<QComboBox>(this, QStringLiteral("cmbPage"), QStringLiteral("Page"), 240, 240, 2655, 315);

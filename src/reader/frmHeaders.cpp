@@ -2,6 +2,7 @@
 
 #include "Navigation.h"
 #include "ReadingFlags.h"
+#include "platform/AccessibleControls.h"
 #include "platform/Controls.h"
 #include "platform/KeepInFront.h"
 #include "store/RecordStore.h"
@@ -26,12 +27,17 @@ frmHeaders::frmHeaders(RecordStore &store, ReadingFlags &flags, QWidget *owner)
       store(store), flags(flags)
 {
     setUpDialog(this, QStringLiteral("frmHeaders"), QStringLiteral("All Headers"), 9600, 6600);
+    // A screen reader says first what the window is for; its caption, which counts the lines or
+    // says they were cut, comes after, as its description.
+    setAccessibleName(QStringLiteral("Headers Index"));
     keepInFront(this);
 
     auto *frame = new QGroupBox(QStringLiteral("Double-Click the Paragraph to View"), this);
     frame->setObjectName(QStringLiteral("fraHeaders"));
+    frame->setAccessibleName(QStringLiteral("Paragraph to view"));
     placeInUnits(frame, 120, 120, 9360, 5700);
     lstAll = placedControl<QListWidget>(frame, QStringLiteral("lstAll"), QStringLiteral("Headers"), 120, 300, 9120, 5280);
+    lstAll->setAccessibleDescription(QStringLiteral("Enter goes to the section of the chosen line."));
     lstAll->setSelectionMode(QAbstractItemView::SingleSelection);
 
     cmdOk = placedButton(this, QStringLiteral("cmdOk"), QStringLiteral("&Go to this text"), 5640, 5970, 1800, 375);
@@ -76,6 +82,7 @@ void frmHeaders::SetupScreen()
         // Whatever went wrong, the reader gets the lines listed so far, and the whole book back
         // from its first section.
         lstAll->addItems(lines);
+        describeLines(lstAll);
         flags.QueryActive = false;
         store.setRecordSource(QStringLiteral("tblMain"));
         store.refresh();
@@ -85,6 +92,8 @@ void frmHeaders::SetupScreen()
     setWindowTitle(cut ? QStringLiteral("Only 500 headers can be shown")
                    : flags.QueryActive ? QStringLiteral("Headers from your 'Query' (%1 displayed)").arg(count)
                                        : QStringLiteral("All headers from current page onward (%1 displayed)").arg(count));
+    setAccessibleDescription(windowTitle());
+    describeLines(lstAll);
     lstAll->setCurrentRow(0);
 }
 

@@ -1,5 +1,6 @@
 #include "TestSupport.h"
 #include "app/frmMain.h"
+#include "platform/AccessibleControls.h"
 #include "platform/CaptionFit.h"
 
 #include <QAbstractButton>
@@ -20,6 +21,7 @@
 #include <QScrollBar>
 #include <QStyleOptionGroupBox>
 #include <QTest>
+#include <algorithm>
 #include <cmath>
 #include <functional>
 #include <map>
@@ -485,6 +487,17 @@ QWidget *keyTarget(QWidget *mainWindow)
     return QApplication::activeWindow() ? QApplication::activeWindow() : mainWindow;
 }
 
+// A button pressed by its Alt+letter is down for a moment before it acts.
+bool aButtonIsGoingDown()
+{
+    for (QWidget *top : QApplication::topLevelWidgets()) {
+        const auto buttons = top->findChildren<QAbstractButton *>();
+        if (std::any_of(buttons.begin(), buttons.end(), [](const QAbstractButton *button) { return button->isDown(); }))
+            return true;
+    }
+    return false;
+}
+
 // Presses keys as the reader's hands do: keys as they are written ("Alt+P", "Return",
 // "Shift+Tab"), "Enter" for the keypad's, and text between single quotes typed a letter at a
 // time; each goes where the focus is at that moment. When a window closes, the main window is
@@ -502,6 +515,8 @@ void press(const QString &keys, QWidget *mainWindow)
             QTest::keyClick(keyTarget(mainWindow), key.key(), key.keyboardModifiers());
         }
         QCoreApplication::processEvents();
+        if (QTest::qWaitFor([] { return !aButtonIsGoingDown(); }))
+            QCoreApplication::processEvents(); // a window it opened comes to the front
         if (!QApplication::activeWindow() && !QApplication::activePopupWidget()) {
             mainWindow->activateWindow();
             (void)QTest::qWaitForWindowActive(mainWindow);
@@ -528,6 +543,77 @@ std::optional<QString> shownBy(const QString &name)
             return label->text();
     }
     return std::nullopt;
+}
+
+// A window, control or menu entry of any window, by its name.
+QObject *objectNamed(const QString &name)
+{
+    for (QWidget *top : QApplication::topLevelWidgets()) {
+        if (top->objectName() == name && top->isVisible())
+            return top;
+        if (QObject *inside = top->findChild<QObject *>(name))
+            return inside;
+    }
+    return nullptr;
+}
+
+// What the screen shows as the caption of a window or a control: its title, its text with the
+// shortcut mark, or the item chosen.
+QString captionOf(QObject *object)
+{
+    auto *widget = qobject_cast<QWidget *>(object);
+    if (widget && widget->isWindow())
+        return widget->windowTitle();
+    if (const auto *button = qobject_cast<QAbstractButton *>(object))
+        return button->text();
+    if (const auto *frame = qobject_cast<QGroupBox *>(object))
+        return frame->title();
+    if (const auto *combo = qobject_cast<QComboBox *>(object))
+        return combo->currentText();
+    return shownBy(object->objectName()).value_or(QString());
+}
+
+// What the program tells a screen reader as it goes. A notification is read as it comes on
+// show, which is when the toolkit tells a screen reader of it: its text is caught from the
+// widget's Show event. The events the program sends itself are caught where it sends them.
+struct HeardEvent {
+    QAccessible::Event type;
+    QString object;
+    QString text;
+    int child;
+};
+std::vector<HeardEvent> &heard()
+{
+    static std::vector<HeardEvent> events;
+    return events;
+}
+
+class NotificationSpy final : public QObject {
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override
+    {
+        if (event->type() == QEvent::Show && watched->isWidgetType()) {
+            QAccessibleInterface *shown = QAccessible::queryAccessibleInterface(watched);
+            if (shown && shown->role() == QAccessible::Notification)
+                heard().push_back({QAccessible::ObjectShow, watched->objectName(), shown->text(QAccessible::Name), -1});
+        }
+        return false;
+    }
+};
+
+void listen(const QAccessibleEvent &event)
+{
+    heard().push_back({event.type(), event.object() ? event.object()->objectName() : QString(), {}, event.child()});
+}
+
+QStringList announcements()
+{
+    QStringList texts;
+    for (const HeardEvent &event : heard()) {
+        if (event.type == QAccessible::ObjectShow)
+            texts << event.text;
+    }
+    return texts;
 }
 
 QString activeName()
@@ -562,8 +648,8 @@ private slots:
     void cleanup();
     void everyWindowControlAndMenuEntryHasAName();
     void everyCaptionIsInTheInstalledFonts();
-    void namesAreTheOnesOnShow_data();
-    void namesAreTheOnesOnShow();
+    void namesSayWhatEachControlIsFor_data();
+    void namesSayWhatEachControlIsFor();
     void namesFollowTheTextOnShow();
     void pageTextAndNoteExposeTheirTextAndSelection();
     void tabGoesThroughTheControlsAsTheyStand();
@@ -574,8 +660,13 @@ private slots:
     void noTwoControlsOfAWindowShareALetter();
     void theFocusIsAlwaysInSight();
     void theFocusMarkCoversNoCaption();
+    void whatChangesIsAnnounced_data();
+    void whatChangesIsAnnounced();
+    void theNotePaneSaysWhoseNoteItIs();
+    void aListSaysItsCurrentLineAndItsPlace();
 
 private:
+    NotificationSpy notifications;
     // What faultsOnShow finds in the main window and in every window that its menus (File's
     // aside) and buttons open.
     QStringList faultsInEveryWindow(const std::function<QStringList()> &faultsOnShow);
@@ -583,6 +674,9 @@ private:
 
 void tst_accessibility::init()
 {
+    heard().clear();
+    QCoreApplication::instance()->installEventFilter(&notifications);
+    setScreenReaderListener(listen);
     running = std::make_unique<test::RunningProgram>();
     window()->activateWindow();
     QVERIFY(QTest::qWaitForWindowActive(window()));
@@ -591,6 +685,8 @@ void tst_accessibility::init()
 void tst_accessibility::cleanup()
 {
     running.reset();
+    setScreenReaderListener(nullptr);
+    QCoreApplication::instance()->removeEventFilter(&notifications);
 }
 
 void tst_accessibility::everyWindowControlAndMenuEntryHasAName()
@@ -678,6 +774,8 @@ void tst_accessibility::keyboardWalk_data()
     QTest::newRow("Query: Alt+letters pick no joiner")
         << "Alt+Q" << "frmQuery" << "txtQuery(0)" << "Tab Down Alt+A" << "frmQuery" << "cboAndOr(0)"
         << QStringList{"cboAndOr(0): OR"};
+    QTest::newRow("Query: Escape gives the keys back to the control that opened it")
+        << "Tab Tab Tab Alt+Q" << "frmQuery" << "txtQuery(0)" << "Escape" << "frmMain" << "txtFind" << QStringList{};
     QTest::newRow("Temporary Window: Tab leaves the text for the buttons")
         << "Ctrl+N" << "frmTempWindow" << "txtTempWindow" << "Tab" << "frmTempWindow" << "cmdTemp(1)" << QStringList{};
     QTest::newRow("Temporary Window: Enter on Close closes it")
@@ -721,7 +819,6 @@ void tst_accessibility::keyboardWalk()
     for (const QString &expected : shown) {
         const QString name = expected.section(QStringLiteral(": "), 0, 0);
         const QString text = expected.section(QStringLiteral(": "), 1);
-        // A button pressed by its Alt+letter goes down for a moment before it acts.
         const auto newMessages = [&] { return messages().shown.size() - messagesBefore; };
         if (name == QLatin1String("section"))
             QTRY_COMPARE(QString::number(currentID()), text);
@@ -761,6 +858,96 @@ void tst_accessibility::theFocusMarkCoversNoCaption()
     for (const QString &fault : faults)
         qInfo().noquote() << fault;
     QVERIFY2(faults.isEmpty(), qPrintable(faults.join(u'\n')));
+}
+
+// A move of the page, or a value chosen in a combo box, is announced without the focus leaving
+// the control the reader is in: the keys from the page text, the last announcement heard, and
+// where the focus is then.
+void tst_accessibility::whatChangesIsAnnounced_data()
+{
+    QTest::addColumn<QString>("keys");
+    QTest::addColumn<QString>("announced");
+    QTest::addColumn<QString>("focus");
+    const QString tabsToNavigatorNext = QStringLiteral("Tab Tab Tab Tab Tab Tab Tab Tab Tab Tab Tab");
+    QTest::newRow("navigator's Next")
+        << tabsToNavigatorNext + " space" << "Page 3: Go, take unto thee a wife. For I desired mercy, and not "
+                                             "sacrifice. The word of the LORD that came to"
+        << "next";
+    QTest::newRow("find")
+        << "Tab Tab Tab 'AMOS' Tab Tab Tab Tab Return"
+        << "Section AMOS, page 5: The words of Amos, who was among the herdmen. Seek good, and not evil, that ye may "
+           "live. The vision"
+        << "txtMain";
+    QTest::newRow("printed-page scroll bar")
+        << tabsToNavigatorNext + " Tab Tab Right Right Right"
+        << "Section JOEL, page 4: The word of the LORD that came to Joel. Hear this, ye old men. The garden of ÉDEN "
+           "is before them."
+        << "hsbMain";
+    QTest::newRow("Goto Page") << "F5 End Shift+Home '7' Return"
+                               << "Section 11:1, page 7: But Jonah rose up to flee unto Tarshish. Then Jonah prayed "
+                                  "unto the LORD his God. The word of the"
+                               << "txtMain";
+    QTest::newRow("Headers Index") << "Ctrl+H Down Down Return"
+                                   << "Section 2:1, page 3: For I desired mercy, and not sacrifice. The word of the "
+                                      "LORD that came to Joel. Hear this, ye old"
+                                   << "txtMain";
+    QTest::newRow("bookmark, after a move away")
+        << "Ctrl+A 'Start' Return F5 End Shift+Home '7' Return Alt+B Up Return"
+        << "Section HOSEA, page 3: The word of the LORD that came unto Hosea. Go, take unto thee a wife. For I desired "
+           "mercy, and not"
+        << "txtMain";
+    QTest::newRow("query result") << "Alt+Q 'mercy' Return"
+                                  << "Section 2:1, page 3: For I desired mercy, and not sacrifice. To do justly, and "
+                                     "to love mercy, and to walk humbly. Execute"
+                                  << "txtMain";
+    QTest::newRow("a joiner's value") << "Alt+Q Tab Down" << "OR" << "cboAndOr(0)";
+    QTest::newRow("Options' sections per page") << "Ctrl+O Up" << "5" << "cboParagraphsPerPage";
+}
+
+void tst_accessibility::whatChangesIsAnnounced()
+{
+    QFETCH(QString, keys);
+    QFETCH(QString, announced);
+    QFETCH(QString, focus);
+
+    QTRY_COMPARE(focusName(), QStringLiteral("txtMain"));
+    QCoreApplication::processEvents(); // the first page is no move, and is not told
+    QCOMPARE(announcements(), QStringList());
+    press(keys, window());
+    QTRY_COMPARE(announcements().value(announcements().size() - 1), announced);
+    QCOMPARE(focusName(), focus);
+}
+
+void tst_accessibility::theNotePaneSaysWhoseNoteItIs()
+{
+    QPlainTextEdit *note = window()->txtNote;
+    QAccessibleInterface *spoken = QAccessible::queryAccessibleInterface(note);
+    QCOMPARE(spoken->text(QAccessible::Name), QStringLiteral("Note for section HOSEA, page 3"));
+    press(QStringLiteral("Tab Tab Tab Tab Tab Tab Tab Tab Tab Tab Tab space"), window()); // navigator's Next
+    QCOMPARE(spoken->text(QAccessible::Name), QStringLiteral("Note for page 3"));
+
+    press(QStringLiteral("F5 End Shift+Home '7' Return"), window());
+    QCOMPARE(spoken->text(QAccessible::Name), QStringLiteral("Note for section 11:1, page 7"));
+}
+
+// The Headers Index says, as it opens, its current line without the dots that end it on screen,
+// and where the line stands.
+void tst_accessibility::aListSaysItsCurrentLineAndItsPlace()
+{
+    press(QStringLiteral("Ctrl+H"), window());
+    QTRY_COMPARE(focusName(), QStringLiteral("lstAll"));
+    const auto onLine = [] {
+        return std::find_if(heard().begin(), heard().end(), [](const HeardEvent &event) {
+            return event.type == QAccessible::Focus && event.object == QLatin1String("lstAll");
+        });
+    };
+    QTRY_VERIFY(onLine() != heard().end());
+    QAccessibleInterface *list = QAccessible::queryAccessibleInterface(objectNamed(QStringLiteral("lstAll")));
+    QAccessibleInterface *line = list->child(onLine()->child);
+    QVERIFY(line);
+    QCOMPARE(line->text(QAccessible::Name), QStringLiteral("Page: 3  The word of the LORD that came unto Hosea."));
+    QCOMPARE(line->text(QAccessible::Description), QStringLiteral("1 of 30"));
+    QVERIFY(line->state().focused);
 }
 
 QStringList tst_accessibility::faultsInEveryWindow(const std::function<QStringList()> &faultsOnShow)
@@ -804,22 +991,98 @@ QStringList tst_accessibility::faultsInEveryWindow(const std::function<QStringLi
     return faults;
 }
 
-void tst_accessibility::namesAreTheOnesOnShow_data()
+// What the screen shows and what a screen reader says of a control, over the interface the
+// toolkit gives it: the keys that open its window, then its caption (a window's title), role,
+// name, value and description. Where the name differs from the caption, it says what the
+// control is for, without the caption's decoration; the caption stays as it was.
+void tst_accessibility::namesSayWhatEachControlIsFor_data()
 {
+    QTest::addColumn<QString>("open");
     QTest::addColumn<QString>("control");
+    QTest::addColumn<QString>("caption");
+    QTest::addColumn<int>("role");
     QTest::addColumn<QString>("name");
-    QTest::newRow("button without its shortcut mark") << "cmdFind(2)" << "First";
-    QTest::newRow("find box") << "txtFind" << "Text to look for";
-    QTest::newRow("page text") << "txtMain" << "Page text";
-    QTest::newRow("note pane") << "txtNote" << "Note";
-    QTest::newRow("printed page bar") << "hsbMain" << "Printed page";
+    QTest::addColumn<QString>("value");
+    QTest::addColumn<QString>("description");
+    const int any = QAccessible::NoRole;
+    QTest::newRow("find box") << "" << "txtFind" << "" << int(QAccessible::EditableText) << "Text to look for" << ""
+                              << "";
+    QTest::newRow("page text") << "" << "txtMain" << "" << any << "Page text" << "" << "";
+    QTest::newRow("printed page bar") << "" << "hsbMain" << "" << int(QAccessible::ScrollBar) << "Printed page" << "1"
+                                      << "";
+    QTest::newRow("find bar's Next, apart from the navigator's")
+        << "" << "cmdFind(0)" << "&Next" << int(QAccessible::Button) << "Find next" << "" << "";
+    QTest::newRow("find bar's Previous") << "" << "cmdFind(1)" << "&Previous" << any << "Find previous" << "" << "";
+    QTest::newRow("find bar's First") << "" << "cmdFind(2)" << "F&irst" << any << "Find first" << "" << "";
+    QTest::newRow("find bar's Last") << "" << "cmdFind(3)" << "&Last" << any << "Find last" << "" << "";
+    QTest::newRow("navigator's Next, its tip as its description")
+        << "" << "next" << "" << any << "Next section" << "" << "Next section";
+    QTest::newRow("the bar above the note, a separator")
+        << "" << "cmdBar" << "Enter note here" << int(QAccessible::Separator) << "Bar above the note" << ""
+        << "Up and Down give the note a line more or less room; Enter goes into the note.";
+    QTest::newRow("find options") << "" << "optFind(1)" << "Any Part" << int(QAccessible::RadioButton) << "Any Part"
+                                  << "" << "How the text is matched: as a whole word or as any part of one; the arrow keys choose.";
+    QTest::newRow("division list, named and valued")
+        << "" << "cmbGoto" << "HOSEA" << int(QAccessible::ComboBox) << "Division" << "HOSEA" << "";
+    QTest::newRow("frame without its dots") << "" << "famGoTo" << "To Section..." << any << "To Section" << "" << "";
+    QTest::newRow("Goto Page without its dots") << "F5" << "frmGoto" << "Go to page..." << int(QAccessible::Dialog)
+                                                << "Go to page" << "" << "";
+    QTest::newRow("Goto Page's box") << "F5" << "cmbPage" << "1" << int(QAccessible::ComboBox) << "Page" << "1" << "";
+    QTest::newRow("a joiner of Query") << "Alt+Q" << "cboAndOr(0)" << "AND" << int(QAccessible::ComboBox)
+                                       << "Joiner 1" << "AND" << "";
+    QTest::newRow("Options' sections per page") << "Ctrl+O" << "cboParagraphsPerPage" << "6"
+                                                << int(QAccessible::ComboBox) << "Sections per page" << "6" << "";
+    QTest::newRow("Find Your Note's label without its colon")
+        << "Ctrl+Y" << "lblNoteSearch" << "Find what:" << int(QAccessible::StaticText) << "Find what" << "" << "";
+    QTest::newRow("Headers Index, its purpose first") << "Ctrl+H" << "frmHeaders"
+                                                      << "All headers from current page onward (30 displayed)"
+                                                      << int(QAccessible::Dialog) << "Headers Index" << ""
+                                                      << "All headers from current page onward (30 displayed)";
+    QTest::newRow("Headers Index's frame, no mouse in it")
+        << "Ctrl+H" << "fraHeaders" << "Double-Click the Paragraph to View" << any << "Paragraph to view" << "" << "";
+    QTest::newRow("Headers Index's list") << "Ctrl+H" << "lstAll" << "" << int(QAccessible::List) << "Headers" << ""
+                                          << "Enter goes to the section of the chosen line.";
+    const QString wizard = QStringLiteral("Alt+T Up Return");
+    QTest::newRow("wizard step with its place") << wizard << "famFeast(0)" << "Community Name" << any
+                                                << "Step 1 of 5: Community Name" << "" << "";
+    QTest::newRow("wizard step's prompt") << wizard << "txtCommunityName" << "" << any << "Community Name" << ""
+                                          << "Please enter the name of the Assembly administering this Feast. eg "
+                                             "'Local Spiritual Assembly of the Ormunds of London'";
+    QTest::newRow("wizard's Next without its arrows") << wizard << "cmdNext(0)" << ">> &Next" << any << "Next" << ""
+                                                      << "";
+    QTest::newRow("About without its dots") << "Alt+H A" << "frmAbout" << "About..." << any << "About" << "" << "";
 }
 
-void tst_accessibility::namesAreTheOnesOnShow()
+void tst_accessibility::namesSayWhatEachControlIsFor()
 {
+    QFETCH(QString, open);
     QFETCH(QString, control);
+    QFETCH(QString, caption);
+    QFETCH(int, role);
     QFETCH(QString, name);
-    QCOMPARE(spokenName(window()->findChild<QWidget *>(control)), name);
+    QFETCH(QString, value);
+    QFETCH(QString, description);
+
+    press(open, window());
+    QObject *found = nullptr;
+    QTRY_VERIFY((found = objectNamed(control)));
+    if (!caption.isEmpty())
+        QCOMPARE(captionOf(found), caption);
+    QAccessibleInterface *spoken = QAccessible::queryAccessibleInterface(found);
+    QVERIFY(spoken);
+    if (role != QAccessible::NoRole)
+        QCOMPARE(int(spoken->role()), role);
+    QCOMPARE(spoken->text(QAccessible::Name), name);
+    QCOMPARE(spoken->text(QAccessible::Description), description);
+    if (!value.isEmpty()) {
+        QCOMPARE(spoken->text(QAccessible::Value), value);
+        // A combo box gives its value as its text too, which is where a screen reader reads it.
+        if (spoken->role() == QAccessible::ComboBox) {
+            QAccessibleTextInterface *text = spoken->textInterface();
+            QVERIFY(text);
+            QCOMPARE(text->text(0, text->characterCount()), value);
+        }
+    }
 }
 
 void tst_accessibility::namesFollowTheTextOnShow()
@@ -866,10 +1129,10 @@ void tst_accessibility::pageTextAndNoteExposeTheirTextAndSelection()
 
 void tst_accessibility::tabGoesThroughTheControlsAsTheyStand()
 {
-    const QStringList expected = {"txtMain",  "cmdBar", "txtNote",  "txtFind",     "optFind(0)", "cmdFind(1)", "cmdFind(0)",
+    const QStringList expected = {"txtMain",  "cmdBar", "txtNote",  "txtFind",     "optFind(1)", "cmdFind(1)", "cmdFind(0)",
                                   "cmdFind(2)", "cmdFind(3)", "first",     "previous",   "next",       "last",
                                   "hsbMain",  "cmdQuery(0)", "cmdQuery(1)", "cmbGoto",  "cmdGoTo",    "txtMain"};
-    // Of the two find options, Tab stops at one; the arrow keys move between them.
+    // Of the two find options, Tab stops at the chosen one; the arrow keys move between them.
     window()->txtMain->setFocus();
     QStringList visited = {QApplication::focusWidget()->objectName()};
     for (qsizetype i = 1; i < expected.size(); ++i) {
