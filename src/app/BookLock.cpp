@@ -6,8 +6,10 @@
 #include <QFileInfo>
 #include <QLocalServer>
 #include <QLocalSocket>
+#include <QPointer>
 #include <QStandardPaths>
 #include <QThread>
+#include <optional>
 
 namespace quill {
 
@@ -17,6 +19,9 @@ namespace {
 constexpr int AnswerWaitMs = 10000;
 constexpr char ShowRequest[] = "show\n";
 constexpr char ShowAnswer[] = "shown\n";
+constexpr char ImportRequest[] = "import-notes ";
+constexpr char WorkingAnswer[] = "working\n";
+constexpr char ImportedAnswer[] = "imported ";
 
 // Where the lock and the listening socket of a book go: the runtime folder, named after the
 // book's canonical path, short enough for a socket's name.
@@ -28,21 +33,27 @@ QString lockStem(const QString &bookPath)
            + QString::fromLatin1(hash);
 }
 
-// Asks the program that listens there to show its window; whether it said it did.
-bool askToShow(const QString &serverPath)
+// Sends the request to the program that listens there: its answer line, or nothing when it gave
+// none. A program that says it is at work on the request is waited for as long as it takes.
+std::optional<QByteArray> ask(const QString &serverPath, const QByteArray &request)
 {
     QLocalSocket socket;
     socket.connectToServer(serverPath);
     if (!socket.waitForConnected(1000))
-        return false;
-    socket.write(ShowRequest);
+        return std::nullopt;
+    socket.write(request);
     if (!socket.waitForBytesWritten(1000))
-        return false;
-    QByteArray answer;
-    const QDeadlineTimer deadline(AnswerWaitMs);
-    while (!answer.endsWith('\n') && socket.waitForReadyRead(int(deadline.remainingTime())))
-        answer += socket.readAll();
-    return answer == ShowAnswer;
+        return std::nullopt;
+    QDeadlineTimer deadline(AnswerWaitMs);
+    while (socket.canReadLine() || socket.waitForReadyRead(int(deadline.remainingTime()))) {
+        if (!socket.canReadLine())
+            continue;
+        const QByteArray line = socket.readLine();
+        if (line != WorkingAnswer)
+            return line;
+        deadline = QDeadlineTimer(QDeadlineTimer::Forever);
+    }
+    return std::nullopt;
 }
 
 } // namespace
@@ -57,6 +68,26 @@ BookLock::~BookLock() = default;
 
 std::unique_ptr<BookLock> BookLock::take(const QString &bookPath, Outcome &outcome)
 {
+    return take(bookPath, ShowRequest, [](const QByteArray &answer) { return answer == ShowAnswer; }, outcome);
+}
+
+std::unique_ptr<BookLock> BookLock::takeToImport(const QString &bookPath, const QString &notesFile, Outcome &outcome,
+                                                 ImportAnswer &answer)
+{
+    // The window has a folder of its own: the file goes by its whole path.
+    const QByteArray request = ImportRequest + QFileInfo(notesFile).absoluteFilePath().toUtf8().toPercentEncoding() + '\n';
+    return take(bookPath, request, [&answer](const QByteArray &line) {
+        const QList<QByteArray> parts = line.chopped(line.endsWith('\n') ? 1 : 0).split(' ');
+        if (!line.startsWith(ImportedAnswer) || !line.endsWith('\n') || parts.size() != 3)
+            return false;
+        answer = {parts[1] == "0", QString::fromUtf8(QByteArray::fromPercentEncoding(parts[2]))};
+        return true;
+    }, outcome);
+}
+
+std::unique_ptr<BookLock> BookLock::take(const QString &bookPath, const QByteArray &request,
+                                         const std::function<bool(const QByteArray &)> &answered, Outcome &outcome)
+{
     const QString stem = lockStem(bookPath);
     std::unique_ptr<BookLock> taken(new BookLock(stem + QStringLiteral(".lock"), stem + QStringLiteral(".socket")));
     const QDeadlineTimer deadline(AnswerWaitMs);
@@ -65,7 +96,7 @@ std::unique_ptr<BookLock> BookLock::take(const QString &bookPath, Outcome &outco
             outcome = Outcome::Unlocked;
             return nullptr;
         }
-        if (askToShow(taken->serverPath)) {
+        if (const auto answer = ask(taken->serverPath, request); answer && answered(*answer)) {
             outcome = Outcome::HandedOver;
             return nullptr;
         }
@@ -98,14 +129,26 @@ void BookLock::answer()
 {
     while (QLocalSocket *socket = server->nextPendingConnection()) {
         connect(socket, &QLocalSocket::disconnected, socket, &QObject::deleteLater);
-        connect(socket, &QLocalSocket::readyRead, this, [this, socket] {
+        connect(socket, &QLocalSocket::readyRead, this, [this, socket = QPointer<QLocalSocket>(socket)] {
             if (!socket->canReadLine())
                 return;
-            if (socket->readLine() == ShowRequest) {
+            const QByteArray request = socket->readLine();
+            if (request == ShowRequest) {
                 if (showAsked)
                     showAsked();
                 socket->write(ShowAnswer);
+            } else if (request.startsWith(ImportRequest) && request.endsWith('\n') && importAsked) {
+                socket->write(WorkingAnswer);
+                socket->flush();
+                const ImportAnswer done = importAsked(QString::fromUtf8(
+                    QByteArray::fromPercentEncoding(request.sliced(qstrlen(ImportRequest)).chopped(1))));
+                if (!socket)
+                    return;
+                socket->write(ImportedAnswer + QByteArray(done.complete ? "0 " : "1 ") + done.report.toUtf8().toPercentEncoding()
+                              + '\n');
             }
+            // Anything else, or an import before the window can take it, is not answered: the start
+            // asks again.
             socket->disconnectFromServer();
         });
     }

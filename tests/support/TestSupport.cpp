@@ -3,10 +3,12 @@
 #include "app/Application.h"
 #include "store/BookBuilder.h"
 
+#include <QDeadlineTimer>
 #include <QDir>
 #include <QFile>
 #include <QPrinter>
 #include <QProcess>
+#include <QProcessEnvironment>
 #include <QStandardPaths>
 #include <QTest>
 #include <csignal>
@@ -171,6 +173,35 @@ QString buildSampleBook(const QString &outputPath)
     if (problem)
         qFatal("sample book not built: %s", qPrintable(*problem));
     return outputPath;
+}
+
+CommandRun runWithoutDisplay(const QString &program, const QStringList &arguments, bool fullDisk)
+{
+    QProcess started;
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    for (const char *name : {"DISPLAY", "WAYLAND_DISPLAY", "QT_QPA_PLATFORM"})
+        environment.remove(QLatin1String(name));
+    started.setProcessEnvironment(environment);
+    if (fullDisk)
+        started.start(QStringLiteral("/bin/sh"), QStringList{QStringLiteral("-c"),
+                                                             QStringLiteral("trap '' XFSZ; ulimit -f 0; exec \"$@\""),
+                                                             QStringLiteral("sh"), program}
+                                                     + arguments);
+    else
+        started.start(program, arguments);
+    CommandRun run;
+    QDeadlineTimer deadline(20000);
+    while (!(run.ended = started.waitForFinished(50)) && !deadline.hasExpired())
+        QCoreApplication::processEvents();
+    if (!run.ended) {
+        started.kill();
+        started.waitForFinished();
+        return run;
+    }
+    run.exitCode = started.exitStatus() == QProcess::NormalExit ? started.exitCode() : -1;
+    run.out = QString::fromLocal8Bit(started.readAllStandardOutput());
+    run.err = QString::fromLocal8Bit(started.readAllStandardError());
+    return run;
 }
 
 QString buildLargeBook(const QString &outputPath, int sectionCount)
