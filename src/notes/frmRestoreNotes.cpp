@@ -87,7 +87,6 @@ frmRestoreNotes::frmRestoreNotes(std::vector<BackupCopyNotes> copiesOfBook, Rest
         row->setText(0, madeText(copy.made));
         row->setText(1, copy.problem ? QStringLiteral("-") : QString::number(copy.notes));
         row->setText(2, copy.problem ? QStringLiteral("cannot be read") : QString::number(copy.differing.size()));
-        row->setTextAlignment(1, Qt::AlignRight | Qt::AlignVCenter);
     }
 
     lblNotes = caption(this, QStringLiteral("lblNotes"), QStringLiteral("&Notes of that copy that differ; the ticked ones are taken:"),

@@ -1,6 +1,7 @@
 #include "TestSupport.h"
 #include "app/frmMain.h"
 #include "platform/CaptionFit.h"
+#include "store/BookBackup.h"
 
 #include <QAbstractButton>
 #include <QAccessible>
@@ -346,6 +347,12 @@ QStringList tst_accessibility::faultsInEveryWindow(const std::function<QStringLi
         if (menu != window()->mnuMain[0])
             triggerEveryEntry(menu, lookAtWhatIsOnShow);
     }
+    // File, Restore Notes writes nothing before its OK: opened on a copy with a note that differs.
+    window()->datMain.writeNote(3, QStringLiteral("kept in the copy"), std::nullopt);
+    backUpBook(window()->datMain.databaseName(), bookBackupFolder());
+    window()->datMain.writeNote(3, QStringLiteral("written since"), QStringLiteral("kept in the copy"));
+    window()->mnuRestoreNotes->trigger();
+    lookAtWhatIsOnShow();
     // Dialogs are the main window's children and go when they close: take its own buttons first.
     QList<QAbstractButton *> buttons = window()->findChildren<QAbstractButton *>();
     buttons.removeIf([this](QAbstractButton *button) { return button->window() != window(); });
