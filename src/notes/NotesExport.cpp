@@ -27,6 +27,14 @@ QString notePlace(const std::optional<QString> &roman, const std::optional<int> 
     return place.join(QStringLiteral("  "));
 }
 
+QString notePlaceOf(const OpenBook &book, int row)
+{
+    const QVariant roman = book.value(row, Field::Roman);
+    const QVariant page = book.value(row, Field::Page);
+    return notePlace(roman.isNull() ? std::nullopt : std::optional(roman.toString()),
+                     page.isNull() ? std::nullopt : std::optional(page.toInt()));
+}
+
 QString exportedNote(const QString &place, const QString &crlfText)
 {
     const QString length = u'(' + characterCount(crlfText) + u')';
@@ -45,11 +53,7 @@ ExportedNotes exportedNotes(OpenBook &book)
         const QVariant note = book.value(row, Field::Note);
         if (!isNote(note.isNull() ? std::nullopt : std::optional(note.toString())))
             continue;
-        const QVariant roman = book.value(row, Field::Roman);
-        const QVariant page = book.value(row, Field::Page);
-        notes.text += exportedNote(notePlace(roman.isNull() ? std::nullopt : std::optional(roman.toString()),
-                                             page.isNull() ? std::nullopt : std::optional(page.toInt())),
-                                   withCrLf(note.toString()));
+        notes.text += exportedNote(notePlaceOf(book, row), withCrLf(note.toString()));
         ++notes.count;
     }
     return notes;

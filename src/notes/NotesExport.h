@@ -22,6 +22,9 @@ QString characterCount(const QString &crlfText);
 // out where the section has none. Reading the file back matches notes to sections by it.
 QString notePlace(const std::optional<QString> &roman, const std::optional<int> &page);
 
+// The place of the section at that row of the book.
+QString notePlaceOf(const OpenBook &book, int row);
+
 // One note as the export holds it: the heading of its place and length ("1:2  p.3  (27
 // characters)", or only the length for a section without label and page), the note, and an
 // empty line; CR LF line breaks.

@@ -148,15 +148,12 @@ QString importedFromLine(const QString &fileName, const QDate &date)
 ImportPlan planImport(OpenBook &book, const std::vector<ImportedNote> &notes, const QString &fromLine)
 {
     book.readWholeBook();
+    // Compared with the notes as the file holds them now.
+    book.takeNotesChangedElsewhere();
     std::map<QString, std::vector<int>> rowsOfPlace; // in book order
     const int rows = book.rowCount();
-    for (int row = 0; row < rows; ++row) {
-        const QVariant roman = book.value(row, Field::Roman);
-        const QVariant page = book.value(row, Field::Page);
-        rowsOfPlace[notePlace(roman.isNull() ? std::nullopt : std::optional(roman.toString()),
-                              page.isNull() ? std::nullopt : std::optional(page.toInt()))]
-            .push_back(row);
-    }
+    for (int row = 0; row < rows; ++row)
+        rowsOfPlace[notePlaceOf(book, row)].push_back(row);
 
     ImportPlan plan;
     std::map<QString, size_t> placesTaken;

@@ -6,7 +6,6 @@
 #include "store/BookBackup.h"
 
 #include <QDir>
-#include <QFileInfo>
 #include <algorithm>
 
 namespace quill {

@@ -22,12 +22,11 @@ BackupCopyNotes compareWithBook(OpenBook &book, const QString &copyPath)
         copy.problem = read.problem.value_or(QStringLiteral("it could not be read"));
         return copy;
     }
-    const BookText &now = book.text();
     for (const auto &[id, note] : read.text->notes()) {
         if (!isNote(note))
             continue;
         ++copy.notes;
-        const int row = now.rowOf(id);
+        const int row = book.text().rowOf(id);
         if (row < 0) {
             ++copy.sectionsGone;
             continue;
@@ -36,7 +35,7 @@ BackupCopyNotes compareWithBook(OpenBook &book, const QString &copyPath)
         const std::optional<QString> inBook = held.isNull() ? std::nullopt : std::optional(held.toString());
         if (sameNote(inBook, note))
             continue;
-        copy.differing.push_back({id, notePlace(now.roman().string(size_t(row)), now.page(size_t(row))), inBook, note});
+        copy.differing.push_back({id, notePlaceOf(book, row), inBook, note});
     }
     return copy;
 }
@@ -46,6 +45,8 @@ BackupCopyNotes compareWithBook(OpenBook &book, const QString &copyPath)
 std::vector<BackupCopyNotes> backupCopiesOf(OpenBook &book, const QString &folder)
 {
     book.readWholeBook();
+    // Compared with the notes as the file holds them now.
+    book.takeNotesChangedElsewhere();
     QStringList names = bookBackups(book.path(), folder);
     std::reverse(names.begin(), names.end());
     std::vector<BackupCopyNotes> copies;

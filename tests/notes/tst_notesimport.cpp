@@ -12,11 +12,13 @@
 #include <QCryptographicHash>
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QMenu>
 #include <QPlainTextEdit>
 #include <QRandomGenerator>
 #include <QTest>
 #include <set>
+#include <sys/stat.h>
 
 using namespace quill;
 
@@ -292,6 +294,9 @@ void tst_notesimport::mergeCases_data()
         << nothingWritten << 0;
     QTest::newRow("different: both kept") << "mine" << farNote << "mine\r\n%1\r\nfrom afar"
                                           << "0 notes taken in, 1 kept beside a different note, written to %1" << 1;
+    QTest::newRow("different, written by another program meanwhile")
+        << "theirs" << farNote << "theirs\r\n%1\r\nfrom afar"
+        << "0 notes taken in, 1 kept beside a different note, written to %1" << 1;
     QTest::newRow("taken in before") << "mine\r\n--- imported from old.txt on 2025-01-01 ---\r\nfrom afar" << farNote
                                      << "mine\r\n--- imported from old.txt on 2025-01-01 ---\r\nfrom afar"
                                      << nothingWritten << 0;
@@ -315,7 +320,9 @@ void tst_notesimport::mergeCases()
     QFETCH(QString, after);
     QFETCH(QString, told);
     QFETCH(int, backupsMade);
-    if (inBook != QLatin1String("<null>"))
+    if (QTest::currentDataTag() == QLatin1String("different, written by another program meanwhile"))
+        test::writeNoteElsewhere(running->book, 3, inBook);
+    else if (inBook != QLatin1String("<null>"))
         window()->datMain.writeNote(3, inBook, std::nullopt);
     writeFile(notesPath(), file);
     const QStringList backupsBefore = backups();
@@ -343,6 +350,9 @@ void tst_notesimport::mergeCases()
         QCOMPARE(lines.value(1), QStringLiteral("Not taken in, as the book has no section of that label and page (they "
                                                 "are still in the notes file): NINEVEH  p.99"));
     }
+    // Every note the book held is in it still, none put aside in a file.
+    QCOMPARE(QDir(QFileInfo(running->book).absolutePath()).entryList({QStringLiteral("*-by-another-program-*")}),
+             QStringList());
     const bool refused = told.startsWith(QLatin1String("The file"));
     QCOMPARE(messages().shown[0].icon, refused ? MessageIcon::Exclamation : MessageIcon::Information);
     // The note pane shows the section's note as the book has it now.
@@ -391,7 +401,7 @@ void tst_notesimport::readOnlyBookTakesNothing()
 
 void tst_notesimport::commandLineSaysWhatItDid_data()
 {
-    QTest::addColumn<QString>("notes"); // "export", "letter", "missing", "book"
+    QTest::addColumn<QString>("notes"); // "export", "letter", "missing", "book", "fifo", "none"
     QTest::addColumn<int>("exitCode");
     QTest::addColumn<QString>("said"); // %1: the book, %2: the notes file
     QTest::newRow("an export") << "export" << 0 << "4 notes taken in, written to %1";
@@ -401,6 +411,8 @@ void tst_notesimport::commandLineSaysWhatItDid_data()
     QTest::newRow("no file") << "missing" << 1 << "The file %2 is not there. Nothing was taken in.";
     QTest::newRow("the book itself") << "book" << 1 << "The file %2 is not a notes export of Quillmere: it is not UTF-8 text. "
                                                        "Nothing was taken in.";
+    QTest::newRow("a FIFO, never waited on") << "fifo" << 1 << "%2 is not a file. Nothing was taken in.";
+    QTest::newRow("no file named") << "none" << 2 << "--import-notes needs the name of the file to read.";
 }
 
 // The command line on a book that no program has open; it needs no display.
@@ -419,9 +431,14 @@ void tst_notesimport::commandLineSaysWhatItDid()
         writeFile(file, "Dear reader,\r\n");
     else if (notes == QLatin1String("book"))
         file = book;
+    else if (notes == QLatin1String("fifo"))
+        QCOMPARE(::mkfifo(QFile::encodeName(file).constData(), 0600), 0);
     const QByteArray bookBefore = hashOf(book);
 
-    const test::CommandRun run = test::runWithoutDisplay(QStringLiteral(QUILL_PROGRAM), {QStringLiteral("--import-notes"), file});
+    QStringList arguments = {QStringLiteral("--import-notes")};
+    if (notes != QLatin1String("none"))
+        arguments << file;
+    const test::CommandRun run = test::runWithoutDisplay(QStringLiteral(QUILL_PROGRAM), arguments);
     QVERIFY(run.ended);
     QCOMPARE(run.exitCode, exitCode);
     const QStringList lines = (exitCode == 0 ? run.out : run.err).split(u'\n');

@@ -16,7 +16,6 @@
 #include <QPushButton>
 #include <QTest>
 #include <QTreeWidget>
-#include <sqlite3.h>
 
 using namespace quill;
 
@@ -38,23 +37,6 @@ QStringList rowTexts(const QTreeWidget *list)
         rows << cells.join(QStringLiteral(" | "));
     }
     return rows;
-}
-
-// Another program writing a note to the book file.
-void writeNoteElsewhere(const QString &book, int id, const QString &note)
-{
-    sqlite3 *db = nullptr;
-    sqlite3_open(book.toUtf8().constData(), &db);
-    sqlite3_busy_timeout(db, 5000);
-    sqlite3_stmt *statement = nullptr;
-    sqlite3_prepare_v2(db, "UPDATE tblMain SET note = ?1 WHERE ID = ?2", -1, &statement, nullptr);
-    const QByteArray text = note.toUtf8();
-    sqlite3_bind_text(statement, 1, text.constData(), int(text.size()), SQLITE_TRANSIENT);
-    sqlite3_bind_int(statement, 2, id);
-    if (sqlite3_step(statement) != SQLITE_DONE)
-        qFatal("%s", sqlite3_errmsg(db));
-    sqlite3_finalize(statement);
-    sqlite3_close(db);
 }
 
 } // namespace
@@ -276,7 +258,7 @@ void tst_restorenotes::noteChangedMeanwhileIsKeptInAFile()
     makeTwoCopies();
     frmRestoreNotes *restore = openByKeys();
     QVERIFY(restore);
-    writeNoteElsewhere(running->book, 3, QStringLiteral("written elsewhere"));
+    test::writeNoteElsewhere(running->book, 3, QStringLiteral("written elsewhere"));
     QTest::mouseClick(restore->cmdOk, Qt::LeftButton);
     QCOMPARE(test::noteInFile(running->book, 3), QStringLiteral("kept in the copy"));
     const QStringList kept = QDir(QFileInfo(running->book).absolutePath())

@@ -124,6 +124,22 @@ QString buildFixtureBook(const QString &outputPath, const QString &sectionsName,
     return outputPath;
 }
 
+void writeNoteElsewhere(const QString &book, int id, const QString &note)
+{
+    sqlite3 *db = nullptr;
+    sqlite3_open(book.toUtf8().constData(), &db);
+    sqlite3_busy_timeout(db, 5000);
+    sqlite3_stmt *statement = nullptr;
+    sqlite3_prepare_v2(db, "UPDATE tblMain SET note = ?1 WHERE ID = ?2", -1, &statement, nullptr);
+    const QByteArray text = note.toUtf8();
+    sqlite3_bind_text(statement, 1, text.constData(), int(text.size()), SQLITE_TRANSIENT);
+    sqlite3_bind_int(statement, 2, id);
+    if (sqlite3_step(statement) != SQLITE_DONE)
+        qFatal("the note was not written: %s", sqlite3_errmsg(db));
+    sqlite3_finalize(statement);
+    sqlite3_close(db);
+}
+
 QString noteInFile(const QString &book, int id)
 {
     sqlite3 *db = nullptr;

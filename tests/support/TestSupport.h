@@ -67,6 +67,9 @@ private:
     void (*previous)(int) = nullptr;
 };
 
+// Writes a section's note as another program would, on a connection of its own.
+void writeNoteElsewhere(const QString &book, int id, const QString &note);
+
 // The note of a section as the book file holds it: "<null>" for none, "<no row>" for no section.
 QString noteInFile(const QString &book, int id);
 
