@@ -1,7 +1,9 @@
 // Makes the book file kzrn.mdb from the book's source, or from a book made on the old platform:
 //   kzrn-build [--force] SECTIONS.tsv DIVISIONS.txt OUTPUT [--notes-from BOOK]
 //   kzrn-build [--force] --convert ACCESS.mdb OUTPUT
-// Converting a file onto itself keeps the original beside it under a name ending in ".jet".
+// Converting a file onto itself keeps the original beside it under a name ending in ".jet". A
+// conversion runs in a process of its own, stopped at the time and memory limits that the
+// program's own conversions have; the library's warnings are counted and only the last shown.
 // --notes-from carries the notes of an earlier edition into the new book by section ID; those
 // whose section the new book lacks go to a text file beside it. A file that holds the reader's
 // notes, or may, is replaced only with --force, or when its notes are the ones carried.
@@ -9,11 +11,16 @@
 #include "store/AccessBook.h"
 #include "store/AccessConversion.h"
 #include "store/BookBuilder.h"
+#include "store/BookLocation.h"
 #include "store/BookText.h"
+#include "store/BoundedConversion.h"
+#include "store/NoteText.h"
 
 #include <QCoreApplication>
+#include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QStandardPaths>
 #include <QTextStream>
 #include <algorithm>
 
@@ -47,7 +54,7 @@ std::optional<QString> notesAtStake(const QString &output, bool converting)
     if (noted.empty())
         return std::nullopt;
     return QStringLiteral("%1 holds %2 that replacing it would drop; it is left as it is.")
-               .arg(output, noted.size() == 1 ? QStringLiteral("1 note") : QStringLiteral("%1 notes").arg(noted.size()))
+               .arg(output, quill::noteCount(noted.size()))
            + (converting ? force : carry);
 }
 
@@ -63,7 +70,7 @@ std::optional<QString> readEarlierNotes(const QString &path, std::vector<quill::
     if (auto problem = quill::readAccessBook(path, sections, titles))
         return problem;
     std::copy_if(sections.begin(), sections.end(), std::back_inserter(noted),
-                 [](const quill::Section &section) { return section.note && !section.note->isEmpty(); });
+                 [](const quill::Section &section) { return section.note && quill::isNote(*section.note); });
     return std::nullopt;
 }
 
@@ -89,15 +96,48 @@ std::optional<QString> buildNewEdition(const QString &sectionsPath, const QStrin
             QFile::remove(leftOverPath);
         return problem;
     }
-    const auto notes = [](size_t count) {
-        return count == 1 ? QStringLiteral("1 note") : QStringLiteral("%1 notes").arg(count);
-    };
-    out << "kzrn-build: " << notes(noted.size() - leftOver.size()) << " of " << notesFrom << " carried into "
-        << output << ".\n";
+    out << "kzrn-build: " << quill::noteCount(noted.size() - leftOver.size()) << " of " << notesFrom
+        << " carried into " << output << ".\n";
     if (!leftOver.empty())
-        out << "kzrn-build: " << notes(leftOver.size()) << " whose sections are not in the new book kept in "
+        out << "kzrn-build: " << quill::noteCount(leftOver.size()) << " whose sections are not in the new book kept in "
             << leftOverPath << ".\n";
     return std::nullopt;
+}
+
+// Tells when the program, looking for its book, will now find the one just written before
+// books that hold notes it lacks, so that none seems lost.
+void tellOfHiddenNotes(const QStringList &arguments, const QString &output, QTextStream &err)
+{
+    const QStringList candidates =
+        quill::databaseCandidates(QDir::homePath(), QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation),
+                                  QDir::currentPath());
+    for (const quill::HiddenNotes &hidden : quill::notesHiddenBehind(output, candidates)) {
+        const QString book = quill::shownPath(hidden.book);
+        err << "kzrn-build: Quillmere will now open " << quill::shownPath(output) << "; your notes are in " << book
+            << " (" << quill::noteCount(hidden.count) << "), which it no longer opens by itself. Open it with: quillmere "
+            << book << "\n";
+        if (arguments[0] != QLatin1String("--convert"))
+            err << "kzrn-build: or carry its notes into the new book: kzrn-build " << arguments[0] << ' ' << arguments[1]
+                << ' ' << output << " --notes-from " << book << "\n";
+    }
+}
+
+// Converts the Access book within the limits, telling the end of what the library said.
+std::optional<QString> convertTellingWarnings(const QString &accessPath, const QString &output, QTextStream &err)
+{
+    const quill::BoundedConversion conversion =
+        quill::convertWithinLimits(accessPath, output, [&] { return quill::convertAccessBook(accessPath, output); },
+                                   quill::conversionLimits(QFileInfo(accessPath).size()));
+    if (conversion.warningLines > 0) {
+        err << "kzrn-build: the Access library wrote " << conversion.warningLines
+            << (conversion.warningLines == 1 ? " line" : " lines") << " of warnings";
+        if (conversion.warningLines > conversion.lastWarnings.size())
+            err << "; the last " << conversion.lastWarnings.size();
+        err << ":\n";
+        for (const QString &line : conversion.lastWarnings)
+            err << "  " << line << "\n";
+    }
+    return conversion.problem;
 }
 
 } // namespace
@@ -133,7 +173,7 @@ int main(int argc, char *argv[])
     }
     std::optional<QString> problem;
     if (converting)
-        problem = quill::convertAccessBook(arguments[1], output);
+        problem = convertTellingWarnings(arguments[1], output, err);
     else if (!notesFrom.isEmpty())
         problem = buildNewEdition(arguments[0], arguments[1], output, notesFrom, out);
     else
@@ -142,5 +182,6 @@ int main(int argc, char *argv[])
         err << "kzrn-build: " << *problem << "\n";
         return 1;
     }
+    tellOfHiddenNotes(arguments, output, err);
     return 0;
 }

@@ -1,11 +1,14 @@
 #include "Application.h"
 
+#include "BookLock.h"
 #include "Settings.h"
 #include "frmMain.h"
 #include "frmSplash.h"
-#include "BookLock.h"
 #include "notes/NotesImport.h"
+#include "platform/ControlFont.h"
 #include "platform/FileExists.h"
+#include "platform/FocusMark.h"
+#include "platform/KeyConventions.h"
 #include "platform/MessageBox.h"
 #include "platform/MouseHold.h"
 #include "store/BookLocation.h"
@@ -15,7 +18,6 @@
 #include <csignal>
 #include <cstdio>
 
-
 namespace quill {
 
 Application::Application(int &argc, char **argv) : QApplication(argc, argv)
@@ -24,6 +26,9 @@ Application::Application(int &argc, char **argv) : QApplication(argc, argv)
     // Ties the windows to the installed launcher and its icon.
     // The icon is looked up in the icon themes once the first page is on show (frmMain).
     setDesktopFileName(QStringLiteral("org.quillmere.Quillmere"));
+    giveControlsAProportionalFace();
+    keepKeyConventions(*this);
+    showFocusClearly(*this);
 }
 
 bool Application::notify(QObject *receiver, QEvent *event)

@@ -7,16 +7,18 @@
 #include <functional>
 #include <memory>
 
-class QLocalServer;
+class QSocketNotifier;
 
 namespace quill {
 
 // One program a book: the first to open a book holds a lock on it in the runtime folder and
-// listens there, so that a later start on the same book hands over to its window and ends. A
-// lock left by a program that died is taken over. Books are told apart by their canonical path.
+// listens on a local socket beside it, so that a later start on the same book hands over to its
+// window and ends. A lock left by a program that died is taken over. Books are told apart by
+// their canonical path; only the same user's programs are answered.
 //
 // A later start asks one request a line: "show" (answered "shown"), or "import-notes FILE"
 // (answered "working" at once, then "imported" with what came of it once the window is done).
+// A file handed over is only ever read as a notes export.
 class BookLock final : public QObject {
     Q_OBJECT
 
@@ -53,15 +55,18 @@ public:
     static qint64 holderOf(const QString &bookPath);
 
 private:
-    BookLock(const QString &lockPath, const QString &serverPath);
+    BookLock(const QString &lockPath, const QString &socketPath);
     // Takes the lock, or sends the request to the holder until `answered` takes its answer.
     static std::unique_ptr<BookLock> take(const QString &bookPath, const QByteArray &request,
                                           const std::function<bool(const QByteArray &)> &answered, Outcome &outcome);
+    void listen();
     void answer();
+    void answerCaller(int caller);
 
     QLockFile lock;
-    QString serverPath;
-    QLocalServer *server = nullptr;
+    QString socketPath;
+    int listening = -1;
+    QSocketNotifier *asked = nullptr;
     std::function<void()> showAsked;
     std::function<ImportAnswer(const QString &)> importAsked;
 };

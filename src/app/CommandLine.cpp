@@ -3,6 +3,8 @@
 #include "store/BookBackup.h"
 
 #include <QDir>
+#include <cstdio>
+#include <cstdlib>
 
 namespace quill {
 
@@ -14,6 +16,20 @@ CommandLine refused(const QString &problem)
     command.action = CommandLine::Action::Refuse;
     command.problem = problem;
     return command;
+}
+
+QtMessageHandler handlerBefore = nullptr;
+
+// The toolkit's fatal message while the application object is made says that no display could
+// be reached; the reader gets this program's word for it instead.
+void endAtFatalMessage(QtMsgType type, const QMessageLogContext &context, const QString &text)
+{
+    if (type == QtFatalMsg) {
+        std::fputs(qPrintable(noDisplayMessage()), stderr);
+        std::_Exit(1);
+    }
+    if (handlerBefore)
+        handlerBefore(type, context, text);
 }
 
 } // namespace
@@ -84,6 +100,31 @@ QString commandLineHelp()
         "Import Notes, or --import-notes); no note the book holds is lost by it.\n")
         .arg(QDir::toNativeSeparators(bookBackupFolder()))
         .arg(KeptBookBackups);
+}
+
+bool displayNamed()
+{
+    return !qEnvironmentVariableIsEmpty("DISPLAY") || !qEnvironmentVariableIsEmpty("WAYLAND_DISPLAY")
+           || !qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM");
+}
+
+QString noDisplayMessage()
+{
+    return QStringLiteral(
+        "Quillmere shows its book in a window, and no display was found to show it on.\n"
+        "Start it from a desktop session; over ssh, with X forwarding (ssh -X) and xauth installed\n"
+        "on this computer. Without a display, quillmere --export-notes FILE still writes the notes\n"
+        "to a file; quillmere --help lists the command line.\n");
+}
+
+EndWithoutDisplay::EndWithoutDisplay()
+{
+    handlerBefore = qInstallMessageHandler(endAtFatalMessage);
+}
+
+EndWithoutDisplay::~EndWithoutDisplay()
+{
+    qInstallMessageHandler(handlerBefore);
 }
 
 QString versionText()

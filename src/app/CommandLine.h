@@ -20,4 +20,22 @@ CommandLine parseCommandLine(const QStringList &arguments);
 QString commandLineHelp();
 QString versionText();
 
+// Whether a display to show the windows on is named: DISPLAY or WAYLAND_DISPLAY, or a platform
+// chosen by QT_QPA_PLATFORM (offscreen, say).
+bool displayNamed();
+// What the reader is told, in the terminal, when there is no display; the program then ends with
+// exit status 1.
+QString noDisplayMessage();
+
+// For as long as it lives, a named display that cannot be reached ends the program with
+// noDisplayMessage and exit status 1, where the toolkit would abort it. Make the application
+// object under it.
+class EndWithoutDisplay {
+public:
+    EndWithoutDisplay();
+    ~EndWithoutDisplay();
+    EndWithoutDisplay(const EndWithoutDisplay &) = delete;
+    EndWithoutDisplay &operator=(const EndWithoutDisplay &) = delete;
+};
+
 } // namespace quill

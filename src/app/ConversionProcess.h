@@ -13,15 +13,14 @@ namespace quill {
 // The kzrn-build beside the running program.
 QString bookBuilderPath();
 
-// How long the conversion of a file of this size may run before it is stopped.
-std::chrono::milliseconds conversionTimeLimit(qint64 fileSize);
-
 // Converts the Access book at accessPath to a book file at outputPath (the same path converts it
-// in place, keeping the original beside it) with the builder, stopping it after the time limit.
-// Meanwhile the events of the program are processed, except the reader's input, so its windows
-// are drawn; only the last lines of what the builder writes to its error output are kept.
-// Returns the reason, in the reader's words, when the book was not converted; then the
-// original is as it was and nothing the builder began is left beside it.
+// in place, keeping the original beside it) with the builder. The builder stops its own
+// conversion at its limits (conversionLimits in store/BoundedConversion.h); a builder still
+// running a little after the time limit is stopped here. Meanwhile the events of the program
+// are processed, except the reader's input, so its windows are drawn; only the last lines of
+// what the builder writes to its error output are kept. Returns the reason, in the reader's
+// words, when the book was not converted; then the original is as it was and nothing the
+// builder began is left beside it.
 std::optional<QString> convertInChildProcess(const QString &accessPath, const QString &outputPath,
                                              const QString &builder, std::chrono::milliseconds timeLimit);
 

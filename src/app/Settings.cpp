@@ -138,14 +138,36 @@ std::optional<QString> SaveSettings(const ProgramState &state)
                : QStringLiteral("the file %1 cannot be written").arg(QDir::toNativeSeparators(file.path()));
 }
 
-void SaveCommunityName(const QString &name)
+namespace {
+
+// Writes one key at once. A file that is there but cannot be read is not replaced by one that
+// holds this key only.
+void saveAlone(const char *key, const QString &value)
 {
-    // A file that is there but cannot be read is not replaced by one that holds this key only.
     SettingsFile file(settingsFilePath());
     if (!file.load())
         return;
-    file.setValue(Group, "CommunityName", name);
+    file.setValue(Group, key, value);
     file.save();
+}
+
+} // namespace
+
+void SaveCommunityName(const QString &name)
+{
+    saveAlone("CommunityName", name);
+}
+
+QString hiddenNotesTold()
+{
+    SettingsFile file(settingsFilePath());
+    file.load();
+    return file.value(Group, "HiddenNotesTold").value_or(QString());
+}
+
+void SaveHiddenNotesTold(const QString &told)
+{
+    saveAlone("HiddenNotesTold", told);
 }
 
 } // namespace quill

@@ -24,5 +24,9 @@ void LoadSettings(ProgramState &state);
 std::optional<QString> SaveSettings(const ProgramState &state);
 // Writes the community name alone, at once, leaving every other key as it is.
 void SaveCommunityName(const QString &name);
+// The books with notes that the reader was last told the opened book hides (HiddenNotesTold),
+// and writing it at once, likewise alone, so that the same is said only once.
+QString hiddenNotesTold();
+void SaveHiddenNotesTold(const QString &told);
 
 } // namespace quill

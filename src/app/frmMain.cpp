@@ -16,6 +16,8 @@
 #include "store/AccessConversion.h"
 #include "store/BookBackup.h"
 #include "store/BookLocation.h"
+#include "store/BoundedConversion.h"
+#include "store/NoteText.h"
 #include "store/StoreError.h"
 
 #include <QAction>
@@ -28,12 +30,21 @@
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QScrollBar>
+#include <cstdio>
 
 namespace quill {
 
 namespace {
 
 constexpr int StartingNoteHeight = 700;
+
+// The program ends on a book that cannot be opened: said in a box, and in the terminal too for
+// a reader who started it from one.
+void refuseBook(const QString &reason)
+{
+    std::fputs(qPrintable(QString(reason).replace(QLatin1String("\r\n"), QLatin1String("\n")) + u'\n'), stderr);
+    showMessage(reason, MessageIcon::Stop);
+}
 
 } // namespace
 
@@ -103,14 +114,14 @@ bool frmMain::LoadDataBase()
             datMain.openDatabase();
         } catch (const StoreError &error) {
             splash.reset();
-            showMessage(error.message(), MessageIcon::Stop);
+            refuseBook(error.message());
             return false;
         }
         state.SectionTitles = datMain.sectionTitles();
         return true;
     }
     splash.reset();
-    showMessage(bookNotFoundMessage(givenBookFile), MessageIcon::Stop);
+    refuseBook(bookNotFoundMessage(givenBookFile));
     return false;
 }
 
@@ -130,7 +141,7 @@ bool frmMain::offerConversion(const QString &path)
     std::optional<QString> problem;
     {
         BusyPointer busy;
-        problem = convertInChildProcess(path, path, bookBuilderPath(), conversionTimeLimit(book.size()));
+        problem = convertInChildProcess(path, path, bookBuilderPath(), conversionLimits(book.size()).time);
     }
     if (problem) {
         showMessage(*problem + QStringLiteral("\r\n\r\nThe book was not converted, and its file is as it was."),
@@ -171,6 +182,30 @@ void frmMain::readRestOfBook()
                         MessageIcon::Exclamation);
         }
     });
+}
+
+// A book found further down the search that holds notes this one lacks is said once, so that
+// a book made or copied into an earlier place never seems to have lost the reader's notes.
+void frmMain::tellOfHiddenNotes()
+{
+    if (!givenBookFile.isEmpty())
+        return;
+    QStringList told;
+    QString message;
+    for (const HiddenNotes &hidden : notesHiddenBehind(datMain.databaseName(), readerBookCandidates())) {
+        const QString book = shownPath(hidden.book);
+        told << book + u' ' + QString::number(hidden.count);
+        message += QStringLiteral("%1 holds %2 that this book does not; Quillmere no longer opens it by itself. "
+                                  "To read them, start it with: quillmere %1\r\n\r\n")
+                       .arg(book, noteCount(hidden.count));
+    }
+    if (told.join(QLatin1String("; ")) == hiddenNotesTold())
+        return;
+    SaveHiddenNotesTold(told.join(QLatin1String("; ")));
+    if (!message.isEmpty()) {
+        const QString opened = shownPath(datMain.databaseName());
+        showMessage(QStringLiteral("Quillmere opened %1, the first book it finds.\r\n\r\n").arg(opened) + message.chopped(4));
+    }
 }
 
 void frmMain::ApplyDisplaySettings()
@@ -218,7 +253,7 @@ void frmMain::WriteTextToScreen()
         if (!datMain.hasCurrentRow())
             return;
         const ComposedPage page = composePage(datMain, state.DisplaySettings.ParagraphsPerPage);
-        txtMain->setPlainText(boxText(limitPageText(page.text)));
+        txtMain->setPlainText(boxText(page.text));
         AssignCaption(page.fromPage, page.toPage);
     }
     const QString findText = txtFind->text();

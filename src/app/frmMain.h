@@ -3,6 +3,7 @@
 #include "ProgramState.h"
 #include "notes/NotesImport.h"
 #include "platform/CommonDialog.h"
+#include "platform/Controls.h"
 #include "search/QueryView.h"
 #include "store/RecordStore.h"
 
@@ -119,6 +120,7 @@ protected:
 private:
     // frmMain.cpp
     void readRestOfBook();
+    void tellOfHiddenNotes();
     void datMainReposition(bool unmatchedFind);
     bool offerConversion(const QString &path);
 
@@ -179,15 +181,14 @@ template <typename Dialog> Dialog *frmMain::openOnce(const std::function<Dialog 
     // A dialog that is open already is only brought to the front.
     for (Dialog *open : findChildren<Dialog *>(Qt::FindDirectChildrenOnly)) {
         if (open->isVisible()) {
-            open->raise();
-            open->activateWindow();
+            showActive(open);
             return open;
         }
     }
     // A window that has nothing to show is not made.
     Dialog *dialog = create();
     if (dialog)
-        dialog->show();
+        showActive(dialog);
     return dialog;
 }
 

@@ -129,9 +129,9 @@ void frmMain::showPage()
 
 void frmMain::returnToReading()
 {
+    // The keys go back to the control that had them when the query was opened.
     show();
     activateWindow();
-    setFocus();
 }
 
 void frmMain::unQuery()
@@ -151,7 +151,7 @@ void frmMain::moveWithNavigator(int step)
         datMain.moveLast();
     else if (step == -1 && position > 0)
         datMain.movePrevious();
-    else if (step == 1 && position >= 0 && position < datMain.recordCount() - 1)
+    else if (step == 1 && position >= 0 && datMain.hasRowAt(position + 1))
         datMain.moveNext();
 }
 
@@ -187,7 +187,7 @@ void frmMain::showHeaders()
         BusyPointer busy;
         headers->SetupScreen();
     }
-    headers->show();
+    showActive(headers);
 }
 
 } // namespace quill

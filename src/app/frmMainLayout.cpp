@@ -148,7 +148,8 @@ void frmMain::buildControls()
     famGoTo = frame(client, "famGoTo", QStringLiteral("To Section..."));
     cmbGoto = placedControl<QComboBox>(famGoTo, QStringLiteral("cmbGoto"), QStringLiteral("Division"), 105, 255, 2190, 315);
     connect(cmbGoto, &QComboBox::activated, this, &frmMain::cmbGotoClick);
-    cmdGoTo = placedButton(famGoTo, QStringLiteral("cmdGoTo"), QStringLiteral("&Headers"), 90, 645, 975, 330);
+    // Alt+H is the Help menu's; Headers takes Alt+D, its Ctrl+H being the View menu's.
+    cmdGoTo = placedButton(famGoTo, QStringLiteral("cmdGoTo"), QStringLiteral("Hea&ders"), 90, 645, 975, 330);
     connect(cmdGoTo, &QPushButton::clicked, this, &frmMain::showHeaders);
 
     cmdLocate = placedButton(client, QStringLiteral("cmdLocate"), QStringLiteral("LOCATE"), 0, 0, LocateWidth, LocateHeight);
@@ -279,6 +280,7 @@ bool frmMain::eventFilter(QObject *watched, QEvent *event)
         QTimer::singleShot(0, this, [this] {
             QApplication::setWindowIcon(QIcon::fromTheme(QStringLiteral("org.quillmere.Quillmere")));
             readRestOfBook();
+            tellOfHiddenNotes();
         });
     }
     if (watched == hsbMain && event->type() == QEvent::KeyPress) {

@@ -114,7 +114,8 @@ void frmMain::buildMenus()
                         QKeySequence(Qt::CTRL | Qt::Key_Y));
     mnuTools[4] = entry(tools, controlName("mnuTools", 4), QStringLiteral("&Goto Page..."), QKeySequence(Qt::Key_F5));
     mnuTools[5] = entry(tools, controlName("mnuTools", 5), QString());
-    mnuTools[6] = entry(tools, controlName("mnuTools", 6), QStringLiteral("&Feast Preparation Wizard..."));
+    // F is Find Your Note's; the wizard takes W.
+    mnuTools[6] = entry(tools, controlName("mnuTools", 6), QStringLiteral("Feast Preparation &Wizard..."));
     for (int i : {1, 3, 4, 6})
         connect(mnuTools[i], &QAction::triggered, this, [this, i] { mnuToolsClick(i); });
 
@@ -133,7 +134,7 @@ void frmMain::buildMenus()
     }
 
     mnuHelp = entry(addMenu(5, QStringLiteral("&Help")), QStringLiteral("mnuHelp"), QStringLiteral("&About..."));
-    connect(mnuHelp, &QAction::triggered, this, [this] { (new frmAbout(this))->show(); });
+    connect(mnuHelp, &QAction::triggered, this, [this] { showActive(new frmAbout(this)); });
 }
 
 void frmMain::mnuFileClick(int index)
@@ -245,7 +246,7 @@ void frmMain::mnuViewClick(int index)
             open->close();
             delete open;
         }
-        (new frmTempWindow(state.DisplaySettings, txtMain->toPlainText(), this))->show();
+        showActive(new frmTempWindow(state.DisplaySettings, txtMain->toPlainText(), this));
     } else if (index == 1) {
         showHeaders();
     } else if (index == 2) {

@@ -1,5 +1,6 @@
 #include "frmSplash.h"
 
+#include "platform/ControlFont.h"
 #include "platform/ScreenUnits.h"
 
 #include <QLabel>
@@ -30,7 +31,7 @@ frmSplash::frmSplash()
     lblTitle->setObjectName(QStringLiteral("lblTitle"));
     placeInUnits(lblTitle, 105, 525, 4215, 960);
     lblTitle->setAlignment(Qt::AlignCenter);
-    lblTitle->setFont(QFont(QStringLiteral("MS Sans Serif"), 18));
+    lblTitle->setFont(controlFont(18));
     // A palette, not a style sheet: the first style sheet of a run costs the splash its speed.
     QPalette pink = lblTitle->palette();
     pink.setColor(QPalette::WindowText, QColor(255, 128, 128));

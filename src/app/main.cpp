@@ -6,6 +6,7 @@
 #include <QCoreApplication>
 #include <csignal>
 #include <cstdio>
+#include <optional>
 
 namespace {
 
@@ -58,7 +59,13 @@ int main(int argc, char *argv[])
     case Action::Read:
         break;
     }
+    if (!quill::displayNamed()) {
+        print(stderr, quill::noDisplayMessage());
+        return 1;
+    }
+    std::optional<quill::EndWithoutDisplay> unreachable(std::in_place);
     quill::Application application(argc, argv);
+    unreachable.reset();
     const quill::Started started = quill::startQuillmere(command.bookFile);
     if (!started.window)
         return started.exitCode;

@@ -7,6 +7,7 @@
 #include "platform/BusyPointer.h"
 #include "platform/CaptionFit.h"
 #include "platform/CommonDialog.h"
+#include "platform/ControlFont.h"
 #include "platform/Controls.h"
 #include "platform/MessageBox.h"
 #include "platform/Today.h"
@@ -46,9 +47,7 @@ QLabel *stepLabel(QWidget *parent, const QString &name, const QString &text, dou
     colours.setColor(QPalette::Window, Qt::blue);
     colours.setColor(QPalette::WindowText, Qt::white);
     label->setPalette(colours);
-    QFont font(QStringLiteral("MS Sans Serif"));
-    font.setPointSizeF(StepLabelFontPoints);
-    label->setFont(font);
+    label->setFont(controlFont(StepLabelFontPoints));
     return label;
 }
 
@@ -211,7 +210,7 @@ void frmFeast::cmdNextClick(int index)
         if (!FindFeastWrittings())
             return;
         selection = new frmFeastSelect(*this, state);
-        selection->show();
+        showActive(selection);
         break;
     }
 }

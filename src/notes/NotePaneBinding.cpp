@@ -66,12 +66,15 @@ void NotePaneBinding::commitPending()
     NotesWritten written;
     {
         BusyPointer busy; // the file may be locked by another program for a moment
-        written = store.writeNote(*shownID, note, shownNote, [book = store.databaseName()](const UnsavedNote &other) {
-            return keepReplacedNote(book, other);
-        });
+        written = store.writeNote(*shownID, note, shownNote, keepBesideTheBook());
     }
     shownNote = note;
     tell(written);
+}
+
+KeepReplacedNote NotePaneBinding::keepBesideTheBook() const
+{
+    return [book = store.databaseName()](const UnsavedNote &other) { return keepReplacedNote(book, other); };
 }
 
 void NotePaneBinding::tell(const NotesWritten &written)
@@ -125,9 +128,7 @@ bool NotePaneBinding::finishForShutDown()
     std::optional<QString> reason;
     {
         BusyPointer busy;
-        reason = store.writeWaitingNotes([book = store.databaseName()](const UnsavedNote &other) {
-                          return keepReplacedNote(book, other);
-                      }).problem;
+        reason = store.writeWaitingNotes(keepBesideTheBook()).problem;
     }
     const std::vector<UnsavedNote> notes = store.unsavedNotes();
     // What waits and is no note (a placeholder space) loses the reader nothing.

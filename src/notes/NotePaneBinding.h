@@ -50,6 +50,8 @@ protected:
 
 private:
     void fill();
+    // Another program's note that the reader's goes over is kept in a file beside the book.
+    KeepReplacedNote keepBesideTheBook() const;
     void tell(const NotesWritten &written);
     void sayNotSaved(const QString &reason);
 

@@ -4,6 +4,7 @@
 #include "platform/FileExists.h"
 #include "platform/WriteTarget.h"
 #include "store/BookLocation.h"
+#include "store/NoteText.h"
 #include "store/StoreError.h"
 
 #include <QStringView>
@@ -51,7 +52,7 @@ ExportedNotes exportedNotes(OpenBook &book)
     for (int row = 0; row < rows; ++row) {
         // Only the note is read for every section: most have none.
         const QVariant note = book.value(row, Field::Note);
-        if (!isNote(note.isNull() ? std::nullopt : std::optional(note.toString())))
+        if (!isNote(note.toString()))
             continue;
         notes.text += exportedNote(notePlaceOf(book, row), withCrLf(note.toString()));
         ++notes.count;

@@ -8,17 +8,17 @@
 #include "store/RecordStore.h"
 #include "store/StoreError.h"
 
-#include <QGuiApplication>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QPushButton>
-#include <QScreen>
 
 namespace quill {
 
 frmNoteSearch::frmNoteSearch(RecordStore &store, QPlainTextEdit *notePane, QWidget *owner)
-    : QDialog(owner, Qt::Tool | Qt::MSWindowsFixedSizeDialogHint | Qt::CustomizeWindowHint | Qt::WindowTitleHint),
+    // A dialog, not a tool window: a tool window leaves the keys' shortcuts to the window that
+    // owns it, so its own Alt+letters would reach the main window's menus and buttons instead.
+    : QDialog(owner, Qt::Dialog | Qt::MSWindowsFixedSizeDialogHint | Qt::CustomizeWindowHint | Qt::WindowTitleHint),
       store(store), notePane(notePane)
 {
     setUpDialog(this, QStringLiteral("frmNoteSearch"), QStringLiteral("Search Notes"), 4800, 1140);
@@ -40,16 +40,15 @@ frmNoteSearch::frmNoteSearch(RecordStore &store, QPlainTextEdit *notePane, QWidg
     txtNoteSearch = placedControl<QLineEdit>(this, QStringLiteral("txtNoteSearch"), QStringLiteral("Find what"), 1020,
                                              660, 2340, 315);
     lblNoteSearch->setBuddy(txtNoteSearch);
+    // The reader types first: the box takes the keys, then Tab goes along the buttons.
+    setTabOrder(txtNoteSearch, cmdNoteSearch[0]);
+    setTabOrder(cmdNoteSearch[0], cmdNoteSearch[2]);
+    setTabOrder(cmdNoteSearch[2], cmdNoteSearch[3]);
+    setTabOrder(cmdNoteSearch[3], cmdNoteSearch[1]);
+    txtNoteSearch->setFocus();
     fitCaptions(this);
-}
-
-void frmNoteSearch::showEvent(QShowEvent *event)
-{
-    QDialog::showEvent(event);
-    // The top right corner of the screen; the frame's size is known once the window is shown.
-    const QScreen *screen = QGuiApplication::primaryScreen();
-    const QRect whole = screen ? screen->geometry() : QRect(0, 0, 1024, 768);
-    move(whole.right() + 1 - frameGeometry().width(), whole.top());
+    // Its frame at the top right corner of the screen, so that its title bar is on the screen.
+    placeAtTopRight(this);
 }
 
 void frmNoteSearch::cmdNoteSearchClick(int index)

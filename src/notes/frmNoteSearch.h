@@ -26,9 +26,6 @@ public:
     QLabel *lblNoteSearch;
     QLineEdit *txtNoteSearch;
 
-protected:
-    void showEvent(QShowEvent *event) override;
-
 private:
     void cmdNoteSearchClick(int index);
 

@@ -93,7 +93,7 @@ frmRestoreNotes::frmRestoreNotes(std::vector<BackupCopyNotes> copiesOfBook, Rest
                        120, 2400, Inner);
     lstNotes = list(this, QStringLiteral("lstNotes"), QStringLiteral("Notes that differ"),
                     {QStringLiteral("Section"), QStringLiteral("In the book now"), QStringLiteral("In the copy")},
-                    2700, 2640);
+                    2700, 2400);
     lstNotes->setColumnWidth(0, toPixels(1800));
     lstNotes->setColumnWidth(1, toPixels((Inner - 1800) / 2));
     lblNotes->setBuddy(lstNotes);

@@ -43,8 +43,9 @@ frmoptions::frmoptions(DisplaySettingsRecord &settings, std::function<void()> on
     txtSample->setReadOnly(true);
     txtSample->setFocusPolicy(Qt::NoFocus);
     cmdChangeFont = placedButton(famFont, QStringLiteral("cmdChangeFont"), QStringLiteral("&Font"), 2760, 300, 1500, 375);
-    cmdColor = placedButton(famFont, QStringLiteral("cmdColor"), QStringLiteral("Text C&olor"), 2760, 742, 1500, 375);
-    cmdBackColor = placedButton(famFont, QStringLiteral("cmdBackColor"), QStringLiteral("Back C&olor"), 2760, 1185,
+    // Alt+O is Ok's: each colour takes its own first letter.
+    cmdColor = placedButton(famFont, QStringLiteral("cmdColor"), QStringLiteral("&Text Color"), 2760, 742, 1500, 375);
+    cmdBackColor = placedButton(famFont, QStringLiteral("cmdBackColor"), QStringLiteral("&Back Color"), 2760, 1185,
                                 1500, 375);
 
     const QString captions[] = {QStringLiteral("&Ok"), QStringLiteral("&Cancel")};

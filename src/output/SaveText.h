@@ -22,6 +22,7 @@ bool overwriteConfirmed(const QString &path);
 // declined or the file was refused or could not be written; a file that could not be written is
 // told, with the reason.
 std::optional<QString> saveTextFile(CommonDialog &cdlPrint, const QString &title, const QString &text,
-                                    const QString &openBook, TextEncoding encoding = TextEncoding::Windows1252);
+                                    const QString &openBook,
+                                    TextEncoding encoding = TextEncoding::Windows1252WhereItFits);
 
 } // namespace quill

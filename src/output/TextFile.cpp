@@ -16,7 +16,7 @@ constexpr char16_t HighControls[32] = {
     0x2039, 0x0152, 0,      0x017D, 0,      0,      0x2018, 0x2019, 0x201C, 0x201D, 0x2022,
     0x2013, 0x2014, 0x02DC, 0x2122, 0x0161, 0x203A, 0x0153, 0,      0x017E, 0x0178};
 
-char byteFor(char32_t character)
+std::optional<char> byteFor(char32_t character)
 {
     if (character < 0x80 || (character >= 0xA0 && character <= 0xFF))
         return char(character);
@@ -24,19 +24,23 @@ char byteFor(char32_t character)
         if (HighControls[i] != 0 && HighControls[i] == character)
             return char(0x80 + i);
     }
-    return '?';
+    return std::nullopt;
 }
 
 } // namespace
 
-// Written by hand rather than with QStringEncoder, whose stand-in for a character the code
-// page lacks is the control byte 0x1A.
-QByteArray windows1252(const QString &text)
+// Written by hand rather than with QStringEncoder, which would not say that a character is
+// missing from the code page, only put the control byte 0x1A in its place.
+std::optional<QByteArray> windows1252(const QString &text)
 {
     QByteArray bytes;
     bytes.reserve(text.size());
-    for (char32_t character : QStringView(text).toUcs4())
-        bytes.append(byteFor(character));
+    for (char32_t character : QStringView(text).toUcs4()) {
+        const std::optional<char> byte = byteFor(character);
+        if (!byte)
+            return std::nullopt;
+        bytes.append(*byte);
+    }
     return bytes;
 }
 
@@ -50,9 +54,12 @@ QString withCrLf(const QString &text)
 
 QByteArray textFileBytes(const QString &text, TextEncoding encoding)
 {
-    if (encoding == TextEncoding::Windows1252)
-        return windows1252(withCrLf(text));
-    return QByteArray("\xEF\xBB\xBF") + withCrLf(text).toUtf8();
+    const QString lines = withCrLf(text);
+    if (encoding == TextEncoding::Windows1252WhereItFits) {
+        if (auto bytes = windows1252(lines))
+            return *std::move(bytes);
+    }
+    return QByteArray("\xEF\xBB\xBF") + lines.toUtf8();
 }
 
 std::optional<QString> writeTextFile(const QString &path, const QString &text, TextEncoding encoding,

@@ -19,6 +19,8 @@ frmTempWindow::frmTempWindow(const DisplaySettingsRecord &display, const QString
     txtTempWindow = placedControl<QPlainTextEdit>(this, QStringLiteral("txtTempWindow"), QStringLiteral("Page text"),
                                                   0, 0, 7815, 4575);
     txtTempWindow->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+    // The text is there to copy from: Tab goes on to the buttons rather than into the text.
+    txtTempWindow->setTabChangesFocus(true);
     const QString captions[] = {QStringLiteral("Cl&ose"), QStringLiteral("&Copy"), QStringLiteral("Select &All")};
     const double lefts[] = {6720, 4320, 5520};
     for (int i = 0; i < 3; ++i) {
@@ -26,6 +28,10 @@ frmTempWindow::frmTempWindow(const DisplaySettingsRecord &display, const QString
         connect(cmdTemp[i], &QPushButton::clicked, this, [this, i] { cmdTempClick(i); });
     }
     cmdTemp[1]->setDefault(true);
+    // Tab goes along the buttons as they stand: Copy, Select All, Close.
+    setTabOrder(txtTempWindow, cmdTemp[1]);
+    setTabOrder(cmdTemp[1], cmdTemp[2]);
+    setTabOrder(cmdTemp[2], cmdTemp[0]);
     // Esc closes the window as its Close button does.
     connect(this, &QDialog::rejected, this, &QWidget::close);
     fitCaptions(this);

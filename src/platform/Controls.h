@@ -40,6 +40,17 @@ inline void setUpDialog(QDialog *dialog, const QString &name, const QString &tit
     dialog->setFixedSize(toPixels(width), toPixels(height));
 }
 
+// Shows a window in front of the others, with the keys, so that the reader can type at once: a
+// window manager may leave a window that opens (a tool window, say) behind the one that opened
+// it without the keys, and a window already open may lie behind another.
+inline void showActive(QWidget *window)
+{
+    if (window->isVisible())
+        window->raise();
+    window->show();
+    window->activateWindow();
+}
+
 // The name of one member of a control array, as in "cmdFind(0)".
 inline QString controlName(const char *array, int index)
 {

@@ -4,6 +4,7 @@
 
 #include <QApplication>
 #include <QMessageBox>
+#include <QPointer>
 #include <QPushButton>
 
 namespace quill {
@@ -16,12 +17,29 @@ MessageAnswerer &answerer()
     return current;
 }
 
+// Once a message is answered, the window that showed it has the keys again: a window manager
+// may hand them to another window of the program instead.
+class KeysGoBack {
+public:
+    explicit KeysGoBack(QWidget *window) : window(window) {}
+    ~KeysGoBack()
+    {
+        if (window && window->isVisible())
+            window->activateWindow();
+    }
+    Q_DISABLE_COPY_MOVE(KeysGoBack)
+
+private:
+    QPointer<QWidget> window;
+};
+
 MessageAnswer askTheReader(const MessageRequest &request)
 {
     static const QMessageBox::Icon icons[] = {QMessageBox::Information, QMessageBox::Warning, QMessageBox::Question,
                                               QMessageBox::Critical, QMessageBox::NoIcon};
-    QMessageBox box(icons[int(request.icon)], request.caption, request.text, QMessageBox::NoButton,
-                    QApplication::activeWindow());
+    QWidget *shower = QApplication::activeWindow();
+    const KeysGoBack keysGoBack(shower);
+    QMessageBox box(icons[int(request.icon)], request.caption, request.text, QMessageBox::NoButton, shower);
     switch (request.buttons) {
     case MessageButtons::Ok:
         box.setStandardButtons(QMessageBox::Ok);

@@ -119,6 +119,14 @@ void CenterForm(QWidget *window)
     });
 }
 
+void placeAtTopRight(QWidget *window)
+{
+    placeOnce(window, [](QWidget *placed) {
+        const QRect whole = wholeScreen();
+        placed->move(whole.right() + 1 - placed->frameGeometry().width(), whole.top());
+    });
+}
+
 void placeWithFrame(QWidget *window, QSize outerSize)
 {
     placeOnce(window, [outerSize](QWidget *placed) {

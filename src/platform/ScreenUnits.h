@@ -20,6 +20,9 @@ QSizeF screenSizeInUnits();
 // Centres a window, frame included, on the screen, without regard to task bars.
 void CenterForm(QWidget *window);
 
+// Places a window, frame included, at the screen's top right corner.
+void placeAtTopRight(QWidget *window);
+
 // Gives a window an outer size, frame included, at the screen's top left corner.
 void placeWithFrame(QWidget *window, QSize outerSize);
 

@@ -2,6 +2,8 @@
 
 #include "store/RecordStore.h"
 
+#include <algorithm>
+
 namespace quill {
 
 namespace {
@@ -21,8 +23,14 @@ ComposedPage composePage(RecordStore &store, int sectionCount)
     const Bookmark first = store.bookmark();
     const RecordStore::ReadingWalk walk(store); // the page ends back on its first section
     page.fromPage = pageOf(store.value(u"page"));
+    // One character past the limit is enough to tell that the page is cut: the rest of a long
+    // body is never copied.
+    const auto append = [&page](QStringView piece) {
+        page.text += piece.left(std::max<qsizetype>(0, PageTextLimit + 1 - page.text.size()));
+    };
     for (int i = 1; i <= sectionCount; ++i) {
-        page.text += store.value(u"body").toString() + SectionEnd;
+        append(store.value(u"body").toString());
+        append(SectionEnd);
         store.moveNext();
         if (store.eof()) {
             store.movePrevious();
@@ -35,6 +43,7 @@ ComposedPage composePage(RecordStore &store, int sectionCount)
     const QVariant roman = store.value(u"roman");
     if (!roman.isNull())
         page.roman = roman.toString();
+    page.text = limitPageText(page.text);
     return page;
 }
 

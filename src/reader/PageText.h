@@ -10,7 +10,8 @@ class RecordStore;
 constexpr qsizetype PageTextLimit = 31500;
 
 // The text of one page as composed from the record store: each section's body followed by
-// CR LF CR LF, and the printed pages the page spans.
+// CR LF CR LF, cut at the limit with the warning (limitPageText), and the printed pages the
+// page spans.
 struct ComposedPage {
     QString text;
     std::optional<int> fromPage; // page of the first section shown

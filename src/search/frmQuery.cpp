@@ -77,6 +77,8 @@ frmQuery::frmQuery(RecordStore &store, ReadingFlags &flags, std::array<QString, 
     CenterForm(this);
     for (int i = 0; i < QueryTermCount; ++i)
         txtQuery[size_t(i)]->setText(QueryTerms[size_t(i)]);
+    // The reader opens the dialog to type a term.
+    txtQuery[0]->setFocus();
 }
 
 std::optional<QString> frmQuery::MakeSQLString()

@@ -1,5 +1,6 @@
 #include "BookBackup.h"
 
+#include <QCryptographicHash>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -7,7 +8,12 @@
 #include <QStandardPaths>
 #include <QTemporaryFile>
 #include <algorithm>
+#include <cerrno>
+#include <fcntl.h>
+#include <memory>
 #include <sqlite3.h>
+#include <sys/file.h>
+#include <sys/stat.h>
 #include <unistd.h>
 #include <vector>
 
@@ -23,11 +29,88 @@ QString bookName(const QString &bookPath)
     return QFileInfo(bookPath).completeBaseName();
 }
 
-// Only names of exactly this form are the program's own, and only those are ever removed.
-QRegularExpression backupName(const QString &bookPath)
+// The path that a copy keeps of its book, whatever name or link the book was opened by.
+QString keptBookPath(const QString &bookPath)
 {
-    return QRegularExpression(QStringLiteral("^%1-backup-([0-9]{8}-[0-9]{6})(?:-([2-9]|[1-9][0-9]+))?\\.mdb$")
-                                  .arg(QRegularExpression::escape(bookName(bookPath))));
+    const QFileInfo book(bookPath);
+    const QString canonical = book.canonicalFilePath();
+    return canonical.isEmpty() ? book.absoluteFilePath() : canonical;
+}
+
+// What tells the copies of one book from those of another of the same name, in their names.
+QString bookKey(const QString &bookPath)
+{
+    return QString::fromLatin1(
+        QCryptographicHash::hash(keptBookPath(bookPath).toUtf8(), QCryptographicHash::Sha1).toHex().left(8));
+}
+
+// Names of the program's own copies of books of this name: NAME-backup-KEY-NUMBER-TIME.mdb, or,
+// as copies were named before they were numbered, NAME-backup-TIME.mdb with -2, -3 ... for
+// further copies in one second.
+QRegularExpression copyName(const QString &bookPath)
+{
+    return QRegularExpression(
+        QStringLiteral("^%1-backup-(?:([0-9a-f]{8})-([0-9]{4,})-[0-9]{8}-[0-9]{6}"
+                       "|([0-9]{8}-[0-9]{6})(?:-([2-9]|[1-9][0-9]+))?)\\.mdb$")
+            .arg(QRegularExpression::escape(bookName(bookPath))));
+}
+
+// A copy is made under a passing name of this form, locked by its writer until it is renamed
+// into place. The lock goes with the writer however it ends, so an unlocked one is abandoned.
+QString partialCopyPattern(const QString &bookPath, const QString &folder)
+{
+    return folder + QStringLiteral("/.") + bookName(bookPath) + QStringLiteral("-backup-XXXXXX.part");
+}
+
+// Whether the path still names the file open on the descriptor.
+bool pathNamesOpenFile(const QString &path, int descriptor)
+{
+    struct stat opened {}, named {};
+    return ::fstat(descriptor, &opened) == 0 && ::lstat(QFile::encodeName(path).constData(), &named) == 0
+           && opened.st_dev == named.st_dev && opened.st_ino == named.st_ino;
+}
+
+// Removes the partial copies, of any book, whose writers are gone.
+void removeAbandonedCopies(const QString &folder)
+{
+    static const QRegularExpression partialName(QStringLiteral("^\\..+-backup-[A-Za-z0-9]{6}\\.part$"));
+    for (const QString &name : QDir(folder).entryList(QDir::Files | QDir::Hidden | QDir::NoSymLinks)) {
+        if (!partialName.match(name).hasMatch())
+            continue;
+        const QString path = folder + u'/' + name;
+        const int descriptor =
+            ::open(QFile::encodeName(path).constData(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+        if (descriptor < 0)
+            continue;
+        if (::flock(descriptor, LOCK_EX | LOCK_NB) == 0 && pathNamesOpenFile(path, descriptor))
+            QFile::remove(path);
+        ::close(descriptor);
+    }
+}
+
+// A new partial copy, open and locked. A file made here and taken for abandoned before it could
+// be locked is given up for another. Where the file system keeps no such locks, the copy goes
+// on unlocked, and no partial copy there is ever taken for abandoned.
+std::unique_ptr<QTemporaryFile> lockedPartialCopy(const QString &bookPath, const QString &folder, QString &problem)
+{
+    constexpr int Attempts = 3;
+    for (int attempt = 1;; ++attempt) {
+        auto partial = std::make_unique<QTemporaryFile>(partialCopyPattern(bookPath, folder));
+        if (!partial->open()) {
+            problem = ::access(QFile::encodeName(folder).constData(), W_OK) != 0
+                          ? QStringLiteral("the folder %1 cannot be written").arg(QDir::toNativeSeparators(folder))
+                          : partial->errorString();
+            return nullptr;
+        }
+        const bool takenAway = ::flock(partial->handle(), LOCK_EX | LOCK_NB) != 0 && errno == EWOULDBLOCK;
+        if (!takenAway && pathNamesOpenFile(partial->fileName(), partial->handle()))
+            return partial;
+        if (attempt == Attempts) {
+            problem = QStringLiteral("its temporary file in %1 was removed as it was made")
+                          .arg(QDir::toNativeSeparators(folder));
+            return nullptr;
+        }
+    }
 }
 
 QString copyFailureReason(sqlite3 *db, int code, const QString &folder)
@@ -61,7 +144,8 @@ struct CopyConnections {
     }
 };
 
-// Copies the whole database in one step, under one read lock on the book.
+// Copies the whole database in one step, under one read lock on the book, and writes the
+// book's path into the copy, in place of any path it may have brought from the book.
 std::optional<QString> copyDatabase(const QString &bookPath, const QString &copyPath, const QString &folder)
 {
     CopyConnections db;
@@ -83,27 +167,86 @@ std::optional<QString> copyDatabase(const QString &bookPath, const QString &copy
         return copyFailureReason(db.copy, stepped, folder);
     if (finished != SQLITE_OK)
         return copyFailureReason(db.copy, finished, folder);
+
+    const int made = sqlite3_exec(db.copy,
+                                  "DROP TABLE IF EXISTS tblBackupOf; CREATE TABLE tblBackupOf (bookPath TEXT NOT NULL)",
+                                  nullptr, nullptr, nullptr);
+    if (made != SQLITE_OK)
+        return copyFailureReason(db.copy, made, folder);
+    sqlite3_stmt *statement = nullptr;
+    const QByteArray path = keptBookPath(bookPath).toUtf8();
+    int kept = sqlite3_prepare_v2(db.copy, "INSERT INTO tblBackupOf (bookPath) VALUES (?)", -1, &statement, nullptr);
+    if (kept == SQLITE_OK) {
+        sqlite3_bind_text(statement, 1, path.constData(), int(path.size()), SQLITE_TRANSIENT);
+        kept = sqlite3_step(statement) == SQLITE_DONE ? SQLITE_OK : sqlite3_errcode(db.copy);
+    }
+    sqlite3_finalize(statement);
+    if (kept != SQLITE_OK)
+        return copyFailureReason(db.copy, kept, folder);
     return std::nullopt;
+}
+
+// The book's path that a copy keeps; nothing for a copy that keeps none or cannot be read.
+std::optional<QString> bookPathKeptIn(const QString &copyPath)
+{
+    sqlite3 *db = nullptr;
+    std::optional<QString> kept;
+    if (sqlite3_open_v2(QFile::encodeName(copyPath).constData(), &db, SQLITE_OPEN_READONLY, nullptr) == SQLITE_OK) {
+        sqlite3_stmt *statement = nullptr;
+        if (sqlite3_prepare_v2(db, "SELECT bookPath FROM tblBackupOf", -1, &statement, nullptr) == SQLITE_OK
+            && sqlite3_step(statement) == SQLITE_ROW && sqlite3_column_type(statement, 0) == SQLITE_TEXT) {
+            kept = QString::fromUtf8(reinterpret_cast<const char *>(sqlite3_column_text(statement, 0)),
+                                     sqlite3_column_bytes(statement, 0));
+        }
+        sqlite3_finalize(statement);
+    }
+    sqlite3_close(db);
+    return kept;
 }
 
 struct BackupEntry {
     QString name;
-    QString stamp;
-    int number = 1; // the copy's place within its second
+    QString key;       // of a numbered copy; empty for one named by its time alone
+    qint64 number = 0; // of a numbered copy
+    QString stamp;     // of a copy named by its time alone, and its place within its second
+    int numberInSecond = 1;
+
+    // Copies named by their time alone were all made before the numbered ones.
+    friend bool operator<(const BackupEntry &a, const BackupEntry &b)
+    {
+        if (a.key.isEmpty() != b.key.isEmpty())
+            return a.key.isEmpty();
+        if (a.key.isEmpty())
+            return a.stamp != b.stamp ? a.stamp < b.stamp : a.numberInSecond < b.numberInSecond;
+        return a.number < b.number;
+    }
 };
 
-std::vector<BackupEntry> backupEntries(const QString &bookPath, const QString &folder)
+// The copies in the folder named like those of the book, oldest first.
+std::vector<BackupEntry> copiesNamedLike(const QString &bookPath, const QString &folder)
 {
-    const QRegularExpression pattern = backupName(bookPath);
+    const QRegularExpression pattern = copyName(bookPath);
     std::vector<BackupEntry> entries;
     for (const QString &name : QDir(folder).entryList(QDir::Files | QDir::Hidden | QDir::NoSymLinks)) {
         const QRegularExpressionMatch match = pattern.match(name);
-        if (match.hasMatch())
-            entries.push_back({name, match.captured(1), match.hasCaptured(2) ? match.captured(2).toInt() : 1});
+        if (!match.hasMatch())
+            continue;
+        BackupEntry entry{name, match.captured(1), match.captured(2).toLongLong(), match.captured(3)};
+        if (match.hasCaptured(4))
+            entry.numberInSecond = match.captured(4).toInt();
+        entries.push_back(entry);
     }
-    std::sort(entries.begin(), entries.end(), [](const BackupEntry &a, const BackupEntry &b) {
-        return a.stamp != b.stamp ? a.stamp < b.stamp : a.number < b.number;
-    });
+    std::sort(entries.begin(), entries.end());
+    return entries;
+}
+
+// The book's own copies, oldest first: those that keep its path.
+std::vector<BackupEntry> ownCopies(const QString &bookPath, const QString &folder)
+{
+    std::vector<BackupEntry> entries = copiesNamedLike(bookPath, folder);
+    const QString path = keptBookPath(bookPath);
+    std::erase_if(entries,
+                  [&](const BackupEntry &entry) { return bookPathKeptIn(folder + u'/' + entry.name) != path; });
     return entries;
 }
 
@@ -117,7 +260,7 @@ QString bookBackupFolder()
 QStringList bookBackups(const QString &bookPath, const QString &folder)
 {
     QStringList names;
-    for (const BackupEntry &entry : backupEntries(bookPath, folder))
+    for (const BackupEntry &entry : ownCopies(bookPath, folder))
         names << entry.name;
     return names;
 }
@@ -126,45 +269,44 @@ BookBackup backUpBook(const QString &bookPath, const QString &folder, const QDat
 {
     if (!QDir().mkpath(folder))
         return {{}, QStringLiteral("the folder %1 could not be made").arg(QDir::toNativeSeparators(folder))};
+    removeAbandonedCopies(folder);
 
-    // Made under a passing name, so a copy cut short never looks like one of the kept ones.
-    QTemporaryFile partial(folder + QStringLiteral("/.") + bookName(bookPath) + QStringLiteral("-backup-XXXXXX.part"));
-    if (!partial.open()) {
-        if (::access(QFile::encodeName(folder).constData(), W_OK) != 0)
-            return {{}, QStringLiteral("the folder %1 cannot be written").arg(QDir::toNativeSeparators(folder))};
-        return {{}, partial.errorString()};
-    }
-    const QString partialPath = partial.fileName();
-    // SQLite opens the file itself; a second descriptor here, once closed, would drop its locks.
-    partial.close();
-    if (const auto problem = copyDatabase(bookPath, partialPath, folder))
+    // Made under a passing name, so a copy cut short never looks like one of the kept ones. It
+    // stays open, and locked, until it is renamed: SQLite opens the file itself, and closing a
+    // second descriptor while SQLite holds the file would drop SQLite's own locks.
+    QString problem;
+    const std::unique_ptr<QTemporaryFile> partial = lockedPartialCopy(bookPath, folder, problem);
+    if (!partial)
         return {{}, problem};
+    if (auto copyProblem = copyDatabase(bookPath, partial->fileName(), folder))
+        return {{}, copyProblem};
 
-    const QString stamp = when.toString(QStringLiteral("yyyyMMdd-HHmmss"));
-    const QString stem = folder + u'/' + bookName(bookPath) + QStringLiteral("-backup-") + stamp;
-    // A copy numbers on from the last of its second, even where older ones of that second have
-    // been removed, so that it never sorts before them.
-    int number = 1;
-    for (const BackupEntry &entry : backupEntries(bookPath, folder)) {
-        if (entry.stamp == stamp)
+    // The copy numbers on from the book's last, whatever the clock says.
+    const QString key = bookKey(bookPath);
+    qint64 number = 1;
+    for (const BackupEntry &entry : copiesNamedLike(bookPath, folder)) {
+        if (entry.key == key)
             number = std::max(number, entry.number + 1);
     }
+    const QString stamp = when.toString(QStringLiteral("yyyyMMdd-HHmmss"));
     QString path;
     // Renaming never replaces a file: a name taken meanwhile by another copy moves on to the next.
     for (;; ++number) {
-        path = stem + (number == 1 ? QString() : u'-' + QString::number(number)) + QStringLiteral(".mdb");
-        QFile copy(partialPath);
+        path = QStringLiteral("%1/%2-backup-%3-%4-%5.mdb")
+                   .arg(folder, bookName(bookPath), key)
+                   .arg(number, 4, 10, QLatin1Char('0'))
+                   .arg(stamp);
+        QFile copy(partial->fileName());
         if (copy.rename(path))
             break;
         if (!QFileInfo::exists(path))
             return {{}, copy.errorString()};
     }
-    partial.setAutoRemove(false);
+    partial->setAutoRemove(false);
 
-    std::vector<BackupEntry> kept = backupEntries(bookPath, folder);
+    std::vector<BackupEntry> kept = ownCopies(bookPath, folder);
     const QString made = QFileInfo(path).fileName();
     std::erase_if(kept, [&made](const BackupEntry &entry) { return entry.name == made; });
-    // The copy just made counts among the kept ones, whatever the clock said.
     for (size_t i = 0; i + KeptBookBackups <= kept.size(); ++i)
         QFile::remove(folder + u'/' + kept[i].name);
     return {path, std::nullopt};

@@ -2,6 +2,7 @@
 
 #include "AccessConversion.h"
 #include "BookText.h"
+#include "NoteText.h"
 #include "platform/NewFile.h"
 
 #include <QCoreApplication>
@@ -233,8 +234,9 @@ std::optional<QString> readNotes(const QString &path, std::vector<Section> &note
     if (sqlite3_open_v2(QFile::encodeName(path).constData(), &db, SQLITE_OPEN_READONLY, nullptr) != SQLITE_OK)
         return failure();
     sqlite3_busy_timeout(db, NotesBusyTimeoutMs);
-    if (sqlite3_prepare_v2(db, "SELECT ID, page, roman, note FROM tblMain WHERE note IS NOT NULL AND note <> '' ORDER BY ID",
-                           -1, &statement, nullptr) != SQLITE_OK)
+    const QByteArray query = QByteArrayLiteral("SELECT ID, page, roman, note FROM tblMain WHERE ") + NoteCondition
+                             + QByteArrayLiteral(" ORDER BY ID");
+    if (sqlite3_prepare_v2(db, query.constData(), -1, &statement, nullptr) != SQLITE_OK)
         return failure();
     const auto text = [&statement](int column) -> std::optional<QString> {
         if (sqlite3_column_type(statement, column) == SQLITE_NULL)

@@ -25,7 +25,7 @@ std::optional<QString> readBookSource(const QString &sectionsPath, const QString
 std::optional<QString> buildBook(const QString &sectionsPath, const QString &titlesPath,
                                  const QString &outputPath);
 
-// The sections of the book file at the path that carry a note (not empty), with their ID, page,
+// The sections of the book file at the path that carry a note (isNote), with their ID, page,
 // label and note; or the reason the file cannot be read as a book. A missing file has none.
 std::optional<QString> readNotes(const QString &path, std::vector<Section> &noted);
 

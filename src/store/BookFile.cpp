@@ -5,6 +5,7 @@
 
 #include <QFile>
 #include <QFileInfo>
+#include <QScopeGuard>
 #include <cstring>
 #include <limits>
 #include <sqlite3.h>
@@ -339,8 +340,12 @@ long long BookFile::dataVersion()
 
 std::optional<std::map<int, QString>> BookFile::notesChangedElsewhere()
 {
+    // Asked at every move: a file that another program keeps locked is asked again at the next.
+    sqlite3_busy_timeout(db, 0);
+    const auto restoreTimeout = qScopeGuard([this] { sqlite3_busy_timeout(db, BusyTimeoutMs); });
     // data_version moves only with the commits of other connections, never with this one's.
-    if (dataVersion() == lastDataVersion)
+    const long long before = dataVersion();
+    if (before < 0 || before == lastDataVersion)
         return std::nullopt;
     if (sqlite3_exec(db, "BEGIN", nullptr, nullptr, nullptr) != SQLITE_OK)
         return std::nullopt;

@@ -1,11 +1,15 @@
 #include "BookLocation.h"
 
+#include "AccessConversion.h"
+#include "BookBuilder.h"
+#include "BookText.h"
 #include "platform/FileExists.h"
 
 #include <QCoreApplication>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QSet>
 #include <QStandardPaths>
 #include <algorithm>
 
@@ -66,6 +70,43 @@ QStringList readerBookCandidates()
                            QDir::currentPath());
     copyBookTemplate(candidates, installedBookTemplate(QCoreApplication::applicationDirPath()));
     return candidates;
+}
+
+std::vector<HiddenNotes> notesHiddenBehind(const QString &opened, const QStringList &candidates)
+{
+    const auto first = std::find_if(candidates.begin(), candidates.end(), FileExists);
+    if (first == candidates.end() || !isSameFile(*first, opened))
+        return {};
+    std::vector<Section> openedNotes;
+    readNotes(opened, openedNotes);
+    QSet<std::pair<int, QString>> held;
+    for (const Section &section : openedNotes)
+        held.insert({section.ID, *section.note});
+
+    std::vector<HiddenNotes> hidden;
+    QStringList looked = {opened};
+    for (auto candidate = first + 1; candidate != candidates.end(); ++candidate) {
+        if (!FileExists(*candidate)
+            || std::any_of(looked.begin(), looked.end(), [&](const QString &path) { return isSameFile(path, *candidate); }))
+            continue;
+        looked << *candidate;
+        std::vector<Section> noted;
+        if (isOldAccessFile(*candidate) || readNotes(*candidate, noted))
+            continue;
+        const auto count = std::count_if(noted.begin(), noted.end(), [&](const Section &section) {
+            return !held.contains({section.ID, *section.note});
+        });
+        if (count > 0)
+            hidden.push_back({*candidate, int(count)});
+    }
+    return hidden;
+}
+
+QString shownPath(const QString &path)
+{
+    const QString whole = QFileInfo(path).absoluteFilePath();
+    const QString home = QDir::homePath() + u'/';
+    return whole.startsWith(home) ? QStringLiteral("~/") + whole.mid(home.size()) : whole;
 }
 
 } // namespace quill

@@ -2,6 +2,7 @@
 
 #include <QString>
 #include <QStringList>
+#include <vector>
 
 namespace quill {
 
@@ -27,5 +28,21 @@ QString bookToOpen(const QString &givenBook);
 // What the reader is told when the book is not there: the searched-for name, or the file named
 // on the command line.
 QString bookNotFoundMessage(const QString &givenBook = {});
+
+// A book further down the search than the one the program opens, and how many of its notes
+// that one does not hold: notes the reader no longer sees.
+struct HiddenNotes {
+    QString book;
+    int count = 0;
+};
+
+// The books among the candidates that hold notes the opened book lacks (the same text on the
+// same section ID is the same note), when the opened book is the one the search finds first;
+// nothing otherwise. Each file is looked at once, whatever names lead to it; an Access book and
+// a file that cannot be read as a book are passed over.
+std::vector<HiddenNotes> notesHiddenBehind(const QString &opened, const QStringList &candidates);
+
+// A path as the reader is told it: whole, with the home folder as "~".
+QString shownPath(const QString &path);
 
 } // namespace quill

@@ -102,10 +102,15 @@ std::optional<RestRead> OpenBook::takeRestRead()
             onEventLoop([done, failed] { done(failed); });
         if (read.busy) {
             // Those waiting for the rest wait on, and are told again when it is read.
-            QTimer::singleShot(BusyRetryMs, QCoreApplication::instance(), [book = weak_from_this()] {
-                if (const auto self = book.lock())
-                    self->startRestRead();
-            });
+            if (QCoreApplication *application = QCoreApplication::instance()) {
+                lockedOut = true;
+                QTimer::singleShot(BusyRetryMs, application, [book = weak_from_this()] {
+                    if (const auto self = book.lock()) {
+                        self->lockedOut = false;
+                        self->startRestRead();
+                    }
+                });
+            }
         } else {
             damaged = read.problem;
             restDone.clear();
@@ -164,7 +169,10 @@ void OpenBook::readWholeBook()
 int OpenBook::rowCount()
 {
     try {
-        readWholeBook();
+        // While another program keeps the file locked, the reading waits for its next turn
+        // rather than hold up every move.
+        if (!lockedOut)
+            readWholeBook();
     } catch (const StoreError &) {
         // Told to those waiting for the rest; the book goes on with what it has.
     }

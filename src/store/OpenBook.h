@@ -144,6 +144,7 @@ private:
     uint64_t ownWritesBeforeRestRead = 0; // in the file when the reading began
     bool notesReadSinceRestRead = false;
     std::vector<RestDone> restDone;
+    bool lockedOut = false; // another program kept the file locked: it is read again a little later
 
     // The trigram index, built from the whole text on a thread of its own.
     std::future<std::shared_ptr<const BodyIndex>> indexBuild;

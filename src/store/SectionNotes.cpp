@@ -4,11 +4,6 @@
 
 namespace quill {
 
-bool isNote(const std::optional<QString> &text)
-{
-    return text && !text->isEmpty() && *text != QLatin1String(" ");
-}
-
 std::vector<SectionNotes::Waiting>::iterator SectionNotes::waitingFor(int id)
 {
     return std::find_if(queue.begin(), queue.end(), [id](const Waiting &waiting) { return waiting.note.ID == id; });

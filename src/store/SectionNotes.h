@@ -1,5 +1,7 @@
 #pragma once
 
+#include "NoteText.h"
+
 #include <QString>
 #include <cstdint>
 #include <map>
@@ -7,10 +9,6 @@
 #include <vector>
 
 namespace quill {
-
-// Whether a text is a note: neither empty text nor the single space that an emptied note pane
-// leaves behind is one.
-bool isNote(const std::optional<QString> &text);
 
 // A note with what the reader knows its section by.
 struct UnsavedNote {

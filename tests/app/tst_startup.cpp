@@ -66,6 +66,7 @@ private slots:
     void givenBookReplacesTheSearch();
     void firstRunCopiesTheInstalledTemplate_data();
     void firstRunCopiesTheInstalledTemplate();
+    void notesFurtherDownTheSearchAreToldOnce();
     void unmatchedFinds();
     void emptyQueryBringsBackTheWholeBook();
     void emptyTableDoesNotLoop();
@@ -333,6 +334,38 @@ void tst_startup::firstRunCopiesTheInstalledTemplate()
     QCOMPARE(test::noteInFile(readerCopy, 1), QStringLiteral("mine"));
     QVERIFY(test::noteInFile(bookTemplate, 1) != QStringLiteral("mine"));
     QCOMPARE(copyBookTemplate(candidates, bookTemplate), false);
+}
+
+// A book made where the program looks first hides the reader's own copy with its notes: the
+// reader is told once, and a note of one space, what an emptied note leaves, is no note.
+void tst_startup::notesFurtherDownTheSearchAreToldOnce()
+{
+    // Looked at once the first page is painted, when the rest of a large book starts to be read:
+    // once that book is whole, what was to be said has been.
+    test::buildLargeBook(homeBook());
+    const QString readersCopy = home->dataFolder() + "/kzrn/kzrn.mdb";
+    test::buildFixtureBook(readersCopy);
+    test::writeNotes(readersCopy, {{1, QStringLiteral("mine")}, {2, QStringLiteral(" ")}, {3, QStringLiteral("mine too")}});
+    for (int run = 1; run <= 2; ++run) {
+        window = start();
+        QVERIFY(QTest::qWaitForWindowExposed(window.get()));
+        QTRY_VERIFY(window->datMain.wholeBookRead());
+        QCOMPARE(messages->shown.size(), size_t(1));
+        window.reset();
+    }
+    QCOMPARE(messages->shown.front().text,
+             QStringLiteral("Quillmere opened ~/kzrn/kzrn.mdb, the first book it finds.\r\n\r\n"
+                            "~/.local/share/kzrn/kzrn.mdb holds 2 notes that this book does not; Quillmere no "
+                            "longer opens it by itself. To read them, start it with: quillmere "
+                            "~/.local/share/kzrn/kzrn.mdb"));
+    QCOMPARE(messages->shown.front().icon, MessageIcon::Information);
+
+    // A book named on the command line is the reader's choice, and hides nothing.
+    test::writeNotes(readersCopy, {{4, QStringLiteral("and more")}});
+    window = start(homeBook());
+    QVERIFY(QTest::qWaitForWindowExposed(window.get()));
+    QTRY_VERIFY(window->datMain.wholeBookRead());
+    QCOMPARE(messages->shown.size(), size_t(1));
 }
 
 void tst_startup::unmatchedFinds()

@@ -78,6 +78,7 @@ private slots:
     void okWithNothingSelected();
     void cancelAndTitleBarClose();
     void mainWindowQueryAndNoteAreUntouched();
+    void saveWritesTheWritingsWithMarkers_data();
     void saveWritesTheWritingsWithMarkers();
     void saveThatWritesNothingStillClosesTheWizard_data();
     void saveThatWritesNothingStillClosesTheWizard();
@@ -616,10 +617,26 @@ frmFeast *tst_feast::wizardOnStepFive(const QString &community)
     return stepOnShow(wizard) == 5 ? wizard : nullptr;
 }
 
+// Windows-1252 where it holds every letter; otherwise the whole file is UTF-8.
+void tst_feast::saveWritesTheWritingsWithMarkers_data()
+{
+    QTest::addColumn<QString>("community");
+    QTest::addColumn<QByteArray>("fileStart");
+    QTest::addColumn<QByteArray>("heading");
+    QTest::newRow("Windows-1252") << QStringLiteral("Assembl\u00e9e of\nLindenvale") << QByteArray()
+                                  << QByteArray("Assembl\xe9" "e of");
+    QTest::newRow("Cyrillic") << QStringLiteral("\u0421\u043e\u0431\u0440\u0430\u043d\u0438\u0435 of\nLindenvale")
+                              << QByteArray("\xEF\xBB\xBF")
+                              << QStringLiteral("\u0421\u043e\u0431\u0440\u0430\u043d\u0438\u0435 of").toUtf8();
+}
+
 void tst_feast::saveWritesTheWritingsWithMarkers()
 {
+    QFETCH(QString, community);
+    QFETCH(QByteArray, fileStart);
+    QFETCH(QByteArray, heading);
     test::DialogRecorder dialogs;
-    frmFeast *wizard = wizardOnStepFive(QStringLiteral("Assembl\u00e9e of\nLindenvale"));
+    frmFeast *wizard = wizardOnStepFive(community);
     QVERIFY(wizard);
     const QString path = running->home.path() + QStringLiteral("/writings.txt");
     dialogs.saveAs(path);
@@ -633,12 +650,12 @@ void tst_feast::saveWritesTheWritingsWithMarkers()
     QCOMPARE(dialogs.shown[0].properties.InitDir, QStringLiteral("c:\\"));
     QFile saved(path);
     QVERIFY(saved.open(QIODevice::ReadOnly));
-    const QByteArray heading = "Assembl\xe9" "e of\r\nLindenvale  -  The Feast of Splendor (March 21)\r\n\r\n";
+    heading += "\r\nLindenvale  -  The Feast of Splendor (March 21)\r\n\r\n";
     const QByteArray marker =
         "\r\n\r\n---------INSERT PAGE BEARK HERE (HIGHLIGHT THIS LINE AND PRESS CTRL+ENTER)---------\r\n\r\n";
-    QCOMPARE(saved.readAll(), heading + "2:1  For I desired mercy, and not sacrifice.\r\n\r\nQuillmere p.3" + marker
-                                  + heading + "24:1  Execute true judgment, and shew mercy.\r\n\r\nQuillmere p.12"
-                                  + marker);
+    QCOMPARE(saved.readAll(), fileStart + heading + "2:1  For I desired mercy, and not sacrifice.\r\n\r\nQuillmere p.3"
+                                  + marker + heading
+                                  + "24:1  Execute true judgment, and shew mercy.\r\n\r\nQuillmere p.12" + marker);
     QCOMPARE(messages().texts(),
              QStringList{"Done. Now exit this program and go to your copy of Microsoft Word, or Lotus Word Pro, or "
                          "WordPerfect etc. and load the file: \r\n\r\n"

@@ -354,7 +354,10 @@ void tst_notefaults::backupThatCannotBeMadeIsSaidOnce()
 int main(int argc, char *argv[])
 {
     useFileSystemThatCanBeFull();
+    test::useTheFontsOfSetUp();
     Application application(argc, argv);
+    if (!test::facesOfSetUpInstalled())
+        return 1;
     tst_notefaults test;
     return QTest::qExec(&test, argc, argv);
 }

@@ -97,14 +97,7 @@ void tst_notesexport::writeNote(int id, const QString &text)
     note->setFocus();
     note->selectAll();
     QTest::keyClick(note, Qt::Key_Delete);
-    const QStringList lines = text.split(u'\n');
-    for (qsizetype i = 0; i < lines.size(); ++i) {
-        if (i > 0)
-            QTest::keyClick(note, Qt::Key_Return);
-        // One key a character, as a keyboard of the note's script types it.
-        for (const QChar character : lines[i])
-            QTest::sendKeyEvent(QTest::Click, note, Qt::Key_unknown, QString(character), Qt::NoModifier);
-    }
+    test::typeText(note, text);
 }
 
 void tst_notesexport::writeFiveNotes()

@@ -16,6 +16,7 @@
 #include <QPushButton>
 #include <QTest>
 #include <QTreeWidget>
+#include <sqlite3.h>
 
 using namespace quill;
 
@@ -37,6 +38,17 @@ QStringList rowTexts(const QTreeWidget *list)
         rows << cells.join(QStringLiteral(" | "));
     }
     return rows;
+}
+
+// Changes a backup copy as a damaged disk or an earlier edition of the book would have it.
+void changeCopy(const QString &copy, const char *sql)
+{
+    sqlite3 *db = nullptr;
+    sqlite3_open(copy.toUtf8().constData(), &db);
+    char *error = nullptr;
+    if (sqlite3_exec(db, sql, nullptr, nullptr, &error) != SQLITE_OK)
+        qFatal("the copy was not changed: %s", error);
+    sqlite3_close(db);
 }
 
 } // namespace
@@ -212,14 +224,14 @@ void tst_restorenotes::bookWithoutCopiesIsTold()
                                                  .arg(bookBackupFolder())});
 }
 
-// A file of the copies' name that is no book is listed as such; nothing can be taken from it.
+// A copy of the book whose sections cannot be read is listed as such; nothing can be taken
+// from it.
 void tst_restorenotes::copyThatCannotBeReadIsShownAsSuch()
 {
     makeTwoCopies();
-    QFile damaged(bookBackupFolder() + QStringLiteral("/kzrn-backup-20990101-000000.mdb"));
-    QVERIFY(damaged.open(QIODevice::WriteOnly));
-    damaged.write("SQLite format 3\0 but cut short", 30);
-    damaged.close();
+    backUp(NewerCopy.addDays(1));
+    changeCopy(bookBackupFolder() + u'/' + backups().constLast(),
+               "DROP TABLE tblMain");
     frmRestoreNotes *restore = openByKeys();
     QVERIFY(restore);
     QCOMPARE(rowTexts(restore->lstBackups).first().split(QStringLiteral(" | ")).mid(1),
@@ -238,10 +250,10 @@ void tst_restorenotes::copyThatCannotBeReadIsShownAsSuch()
 // said and left out.
 void tst_restorenotes::notesOfSectionsGoneAreLeftOut()
 {
-    QCOMPARE(writeBook({{3, 3, QStringLiteral("2:1"), QStringLiteral("x"), QStringLiteral("from the old edition")},
-                        {999, 99, QStringLiteral("99:1"), QStringLiteral("x"), QStringLiteral("gone since")}},
-                       {}, bookBackupFolder() + QStringLiteral("/kzrn-backup-20240101-000000.mdb")),
-             std::nullopt);
+    backUp(OlderCopy);
+    changeCopy(bookBackupFolder() + u'/' + backups().constLast(),
+               "UPDATE tblMain SET note = 'from the old edition' WHERE ID = 3;"
+               "INSERT INTO tblMain (ID, page, roman, body, note) VALUES (999, 99, '99:1', 'x', 'gone since')");
     frmRestoreNotes *restore = openByKeys();
     QVERIFY(restore);
     QCOMPARE(rowTexts(restore->lstBackups).first().split(QStringLiteral(" | ")).mid(1), (QStringList{"2", "1"}));

@@ -80,6 +80,7 @@ private slots:
     void anotherProgramsNoteIsKeptBesideTheBook();
     void notesWrittenWhileTheRestIsReadStayAndNothingCloses();
     void anotherProgramWritingWhileTheRestIsReadLosesNothing();
+    void bookKeptLockedIsReadWholeOnceLetGo();
     void keptNoteOutlastsTheTakeOverOfTheRest();
     void noteStaysOnItsSectionWhenOneIsInsertedBefore();
     void sectionThatStandsTwiceHoldsBackNoOtherNote();
@@ -299,6 +300,31 @@ void tst_sharedbook::anotherProgramWritingWhileTheRestIsReadLosesNothing()
     // The other program's note on a section the reader did not write stays, and is shown.
     QCOMPARE(currentID(), 2);
     QCOMPARE(window->txtNote->toPlainText(), test::noteInFile(book, 2));
+}
+
+// Another program keeps the book locked while its rest should be read: the window says so, goes
+// on with the sections it has, and reads the rest once the lock is let go.
+void tst_sharedbook::bookKeptLockedIsReadWholeOnceLetGo()
+{
+    const QString book = test::buildLargeBook(homeBook());
+    start();
+    OtherProgram other(book);
+    other.run(QStringLiteral("BEGIN EXCLUSIVE"));
+    QVERIFY(QTest::qWaitForWindowExposed(window.get()));
+    QTRY_VERIFY_WITH_TIMEOUT(window->lblNotesNotice->isVisible(), 20000);
+    QCOMPARE(window->lblNotesNotice->text(),
+             QStringLiteral("Another program is writing to the book file %1, so Quillmere cannot read all of the "
+                            "book yet. It goes on with the sections it has read, and reads the rest as soon as that "
+                            "program lets it.")
+                 .arg(book));
+    QVERIFY(!window->datMain.wholeBookRead());
+    clickNavigator("next");
+    QCOMPARE(currentID(), 2);
+    other.run(QStringLiteral("ROLLBACK"));
+    QTRY_VERIFY_WITH_TIMEOUT(window->datMain.wholeBookRead(), 20000);
+    QTRY_VERIFY(window->lblNotesNotice->isHidden());
+    QCOMPARE(window->datMain.recordCount(), test::LargeBookSections);
+    QVERIFY(messages->shown.empty());
 }
 
 // The book file is put aside for another while a note waits: the note stays waiting after the

@@ -83,7 +83,7 @@ private slots:
     void lineBreaksBecomeCrLf();
     void textFileReplacesTheWholeContent();
     void failedWriteLeavesTheFileAsItWas();
-    void utf8KeepsEveryCharacter();
+    void noLetterBecomesAQuestionMark();
     void writingNeverReplacesABookOrWhatIsNoFile_data();
     void writingNeverReplacesABookOrWhatIsNoFile();
     void oldPathsAndFilters();
@@ -144,24 +144,22 @@ frmTempWindow *tst_output::openTempWindow()
 void tst_output::windows1252Bytes_data()
 {
     QTest::addColumn<QString>("text");
-    QTest::addColumn<QByteArray>("bytes");
+    QTest::addColumn<QByteArray>("bytes"); // "<none>" where the code page falls short
     QTest::newRow("ascii") << QStringLiteral("Hosea 1:2") << QByteArray("Hosea 1:2");
     QTest::newRow("accented") << QStringLiteral("caf\u00e9 \u00c9DEN") << QByteArray("caf\xe9 \xc9" "DEN");
     QTest::newRow("high range") << QStringLiteral("\u20ac\u2019\u201c\u201d\u2014\u0152")
                                 << QByteArray("\x80\x92\x93\x94\x97\x8c");
-    QTest::newRow("outside the code page") << QStringLiteral("\u05e9\u0410") << QByteArray("??");
-    QTest::newRow("a pair of surrogates is one character") << QStringLiteral("a\U0001F600b") << QByteArray("a?b");
-    QTest::newRow("a lone surrogate") << QString(QChar(0xD800)) << QByteArray("?");
-    QTest::newRow("C1 controls are not the code page's") << QStringLiteral("\u0081\u0090") << QByteArray("??");
+    QTest::newRow("outside the code page") << QStringLiteral("caf\u00e9 \u05e9\u0410") << QByteArray("<none>");
+    QTest::newRow("a pair of surrogates") << QStringLiteral("a\U0001F600b") << QByteArray("<none>");
+    QTest::newRow("a lone surrogate") << QString(QChar(0xD800)) << QByteArray("<none>");
+    QTest::newRow("C1 controls are not the code page's") << QStringLiteral("\u0081\u0090") << QByteArray("<none>");
 }
 
 void tst_output::windows1252Bytes()
 {
     QFETCH(QString, text);
     QFETCH(QByteArray, bytes);
-    const QByteArray written = windows1252(text);
-    QCOMPARE(written, bytes);
-    QVERIFY(!written.contains('\x1a'));
+    QCOMPARE(windows1252(text).value_or("<none>"), bytes);
 }
 
 void tst_output::lineBreaksBecomeCrLf()
@@ -203,12 +201,19 @@ void tst_output::failedWriteLeavesTheFileAsItWas()
     QVERIFY(writeTextFile(folder.filePath(QStringLiteral("no/such/folder.txt")), QStringLiteral("x")));
 }
 
-void tst_output::utf8KeepsEveryCharacter()
+// The notes are always UTF-8; the page and the Feast writings only when the code page lacks a
+// character of theirs, and then the whole file is.
+void tst_output::noLetterBecomesAQuestionMark()
 {
     const QString text = QStringLiteral("Ἐν ἀρχῇ ἦν ὁ λόγος\nВначале было Слово\r\ncafé 𝄞");
-    QCOMPARE(textFileBytes(text, TextEncoding::Utf8WithBom),
-             QByteArray("\xEF\xBB\xBF") + QStringLiteral("Ἐν ἀρχῇ ἦν ὁ λόγος\r\nВначале было Слово\r\ncafé 𝄞").toUtf8());
-    QCOMPARE(textFileBytes(text, TextEncoding::Windows1252), QByteArray("?? ???? ?? ? ?????\r\n??????? ???? ?????\r\ncaf\xE9 ?"));
+    const QByteArray utf8 =
+        QByteArray("\xEF\xBB\xBF") + QStringLiteral("Ἐν ἀρχῇ ἦν ὁ λόγος\r\nВначале было Слово\r\ncafé 𝄞").toUtf8();
+    QCOMPARE(textFileBytes(text, TextEncoding::Utf8WithBom), utf8);
+    QCOMPARE(textFileBytes(text, TextEncoding::Windows1252WhereItFits), utf8);
+    QCOMPARE(textFileBytes(QStringLiteral("café\nÉDEN"), TextEncoding::Windows1252WhereItFits),
+             QByteArray("caf\xE9\r\n\xC9" "DEN"));
+    QCOMPARE(textFileBytes(QStringLiteral("café\nÉDEN"), TextEncoding::Utf8WithBom),
+             QByteArray("\xEF\xBB\xBF") + QStringLiteral("café\r\nÉDEN").toUtf8());
 }
 
 void tst_output::writingNeverReplacesABookOrWhatIsNoFile_data()
@@ -795,26 +800,39 @@ void tst_output::exportThePage()
 void tst_output::exportWithANote_data()
 {
     QTest::addColumn<QString>("note");
+    QTest::addColumn<bool>("utf8");
     QTest::addColumn<QByteArray>("ending");
-    QTest::newRow("one character is no note") << QStringLiteral(" ") << QByteArray(CrLf);
-    QTest::newRow("two blanks are") << QStringLiteral("  ") << "Your Note:" + CrLf + "  " + CrLf;
-    QTest::newRow("lines, accents and a stranger")
-        << QStringLiteral("caf\u00e9 notes\nsecond line \u05e9") << "Your Note:" + CrLf + "caf\xe9 notes" + CrLf
-                                                                          + "second line ?" + CrLf;
+    QTest::newRow("one character is no note") << QStringLiteral(" ") << false << QByteArray(CrLf);
+    QTest::newRow("two blanks are") << QStringLiteral("  ") << false << "Your Note:" + CrLf + "  " + CrLf;
+    QTest::newRow("lines and accents") << QStringLiteral("caf\u00e9 notes\nsecond line") << false
+                                       << "Your Note:" + CrLf + "caf\xe9 notes" + CrLf + "second line" + CrLf;
+    // Letters that Windows-1252 lacks: the whole file is UTF-8, the page's "ÉDEN" too.
+    const QString greek = QStringLiteral("\u1f10\u03bd \u1f00\u03c1\u03c7\u1fc7 \u2014 \u041c\u0438\u0440");
+    QTest::newRow("Greek and Cyrillic") << greek << true << "Your Note:" + CrLf + greek.toUtf8() + CrLf;
 }
 
+// Typed into the note pane, then Ctrl+T, as the reader does it.
 void tst_output::exportWithANote()
 {
     QFETCH(QString, note);
+    QFETCH(bool, utf8);
     QFETCH(QByteArray, ending);
     start(test::RunningProgram::Book::Fixture);
-    window()->txtNote->setPlainText(note);
+    window()->activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(window()));
+    window()->txtNote->setFocus();
+    window()->txtNote->selectAll();
+    test::typeText(window()->txtNote, note);
     test::DialogRecorder dialogs;
     const QString path = folder() + QStringLiteral("/page.txt");
     dialogs.saveAs(path);
-    window()->ExportText();
+    QTest::keyClick(window()->txtNote, Qt::Key_T, Qt::ControlModifier);
     const QByteArray written = fileBytes(path);
-    QVERIFY2(written.endsWith("DEN is before them." + CrLf + CrLf + CrLf + ending), written.right(80).constData());
+    const QByteArray start = (utf8 ? "\xEF\xBB\xBF" : "") + QByteArray("Quillmere - Section: HOSEA  pp.3-5") + CrLf;
+    const QByteArray eden = utf8 ? QStringLiteral("\u00c9DEN").toUtf8() : QByteArray("\xc9" "DEN");
+    QVERIFY2(written.startsWith(start), written.left(40).constData());
+    QVERIFY2(written.endsWith("The garden of " + eden + " is before them." + CrLf + CrLf + CrLf + ending),
+             written.right(80).constData());
 }
 
 void tst_output::exportOntoAnExistingFile()

@@ -1,5 +1,6 @@
 #include "TestSupport.h"
 #include "reader/PageText.h"
+#include "store/BookBuilder.h"
 #include "store/RecordStore.h"
 
 #include <QTest>
@@ -15,6 +16,8 @@ private slots:
     void composition();
     void limit_data();
     void limit();
+    void longBodiesCutWhereTheWholeCompositionIs_data();
+    void longBodiesCutWhereTheWholeCompositionIs();
     void captions_data();
     void captions();
     void findTextOnThePage_data();
@@ -93,6 +96,41 @@ void tst_pagetext::limit()
     QCOMPARE(shown, QString(31500, u'x') + "\r\n\r\n-----------------\r\nWARNING: You requested more than 32,000 "
                                            "characters, which is more than can be displayed. This output has "
                                            "been truncated to 31500 characters.");
+}
+
+// The page is cut as it is composed, never longer than the limit and a character: the text
+// shown is the same as that of the whole composition cut afterwards.
+void tst_pagetext::longBodiesCutWhereTheWholeCompositionIs_data()
+{
+    QTest::addColumn<QList<int>>("bodyLengths");
+    QTest::newRow("a first body far past the limit") << QList<int>{1000000, 10, 10};
+    QTest::newRow("the limit within a section's end") << QList<int>{31498, 5};
+    QTest::newRow("the limit reached exactly") << QList<int>{31496};
+    QTest::newRow("past it in the second section") << QList<int>{20000, 11497, 3};
+}
+
+void tst_pagetext::longBodiesCutWhereTheWholeCompositionIs()
+{
+    QFETCH(QList<int>, bodyLengths);
+    std::vector<Section> sections;
+    QString composition;
+    for (int i = 0; i < bodyLengths.size(); ++i) {
+        const QString body(bodyLengths[i], QChar(u'a' + i));
+        sections.push_back({i + 1, 3, i == 0 ? std::optional<QString>("HOSEA") : std::nullopt, body, std::nullopt});
+        composition += body + "\r\n\r\n";
+    }
+    QTemporaryDir longBook;
+    const QString path = longBook.filePath("kzrn.mdb");
+    QCOMPARE(writeBook(sections, {"HOSEA"}, path), std::nullopt);
+    RecordStore longStore;
+    longStore.setDatabaseName(path);
+    longStore.setRecordSource("tblMain");
+    longStore.refresh();
+
+    const ComposedPage page = composePage(longStore, int(bodyLengths.size()));
+    QCOMPARE(page.text, limitPageText(composition));
+    QCOMPARE(page.text.size() > PageTextLimit, composition.size() > PageTextLimit);
+    QCOMPARE(longStore.value(u"ID").toInt(), 1);
 }
 
 void tst_pagetext::captions_data()

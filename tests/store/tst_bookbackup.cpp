@@ -4,11 +4,15 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QRegularExpression>
 #include <QScrollBar>
+#include <fcntl.h>
 #include <optional>
+#include <sys/file.h>
+#include <unistd.h>
 
 using namespace quill;
 
@@ -31,11 +35,14 @@ QByteArray contentsOf(const QString &path)
     return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray("<unreadable>");
 }
 
-// Files in a backup folder that the program did not make, each holding its own name.
+// Files in a backup folder that the program did not make, each holding its own name; among
+// them, copies named as they were before copies kept the book's path, which the program cannot
+// tell from another book's.
 const QStringList ForeignFiles = {
     "notes.txt", "kzrn.mdb", "kzrn-backup-old.mdb", "kzrn-backup-20000101-000000.mdb.txt",
     "kzrn-backup-20000101-000000-1.mdb", "kzrn-backup-2000101-000000.mdb", "Kzrn-backup-20000101-000000.mdb",
-    "study-backup-20000101-000000.mdb", ".kzrn-backup-abcdef.part"};
+    "study-backup-20000101-000000.mdb", "kzrn-backup-20000101-000000.mdb", "kzrn-backup-20000101-000000-2.mdb",
+    ".kzrn-backup-abcde.part", "kzrn-backup-abcdef.part", ".kzrn-backup-abcdef.part.txt"};
 
 void putFiles(const QString &folder, const QStringList &names)
 {
@@ -53,9 +60,19 @@ void checkForeignFilesUntouched(const QString &folder)
         QCOMPARE(contentsOf(folder + u'/' + name), name.toUtf8());
 }
 
-QDateTime at(const char *stamp)
+QDateTime at(const QString &stamp)
 {
-    return QDateTime::fromString(QString::fromLatin1(stamp), QStringLiteral("yyyyMMdd-HHmmss"));
+    return QDateTime::fromString(stamp, QStringLiteral("yyyyMMdd-HHmmss"));
+}
+
+// The names of the program's numbered copies: the book's name, a key of its folder, the number
+// and the time.
+const QString CopyName = QStringLiteral("^%1-backup-[0-9a-f]{8}-%2-%3\\.mdb$");
+
+bool namedAsCopy(const QString &name, const QString &book, const QString &number,
+                 const QString &stamp = "\\d{8}-\\d{6}")
+{
+    return QRegularExpression(CopyName.arg(book, number, stamp)).match(name).hasMatch();
 }
 
 } // namespace
@@ -73,9 +90,11 @@ private slots:
     void twelveRunsLeaveTheNewestTen();
     void bookOpenedFromElsewhereIsKeptUnderItsOwnName();
 
-    void keepsTheNewestTenByTheTimeInTheirNames_data();
-    void keepsTheNewestTenByTheTimeInTheirNames();
-    void copiesInOneSecondKeepEachOther();
+    void twoBooksOfOneNameKeepTheirOwnCopies();
+    void newestCopiesAreKeptWhateverTheClockSays();
+    void copiesNumberOnFromTheLast();
+    void onlyCopiesThatKeepTheBooksPathArePruned();
+    void abandonedPartialCopiesAreRemoved();
 
 private:
     QString folder() const { return running->home.dataFolder() + QStringLiteral("/kzrn/backups"); }
@@ -98,8 +117,7 @@ void tst_bookbackup::runThatWritesANoteLeavesABackupHoldingIt()
 
     const QStringList copies = bookBackups(running->book, folder());
     QCOMPARE(copies.size(), 1);
-    QVERIFY2(QRegularExpression("^kzrn-backup-\\d{8}-\\d{6}\\.mdb$").match(copies.front()).hasMatch(),
-             qPrintable(copies.front()));
+    QVERIFY2(namedAsCopy(copies.front(), "kzrn", "0001"), qPrintable(copies.front()));
     QCOMPARE(QDir(folder()).entryList(QDir::Files | QDir::Hidden), copies); // nothing left half made
     QCOMPARE(noteInBook(folder() + u'/' + copies.front(), 1), QStringLiteral("Kept in the copy"));
     QVERIFY(messages().shown.empty());
@@ -166,53 +184,49 @@ void tst_bookbackup::bookOpenedFromElsewhereIsKeptUnderItsOwnName()
 
     const QStringList copies = bookBackups(study, folder());
     QCOMPARE(copies.size(), 1);
-    QVERIFY2(copies.front().startsWith("study-backup-"), qPrintable(copies.front()));
+    QVERIFY2(namedAsCopy(copies.front(), "study", "0001"), qPrintable(copies.front()));
     QCOMPARE(noteInBook(folder() + u'/' + copies.front(), 1), QStringLiteral("In the study book"));
     QVERIFY(bookBackups(running->book, folder()).isEmpty());
 }
 
-void tst_bookbackup::keepsTheNewestTenByTheTimeInTheirNames_data()
+// Two books of one name in two folders: neither's copies take the other's names, and neither's
+// pruning touches the other's.
+void tst_bookbackup::twoBooksOfOneNameKeepTheirOwnCopies()
 {
-    QTest::addColumn<QStringList>("earlier");
-    QTest::addColumn<QString>("when");
-    QTest::addColumn<QString>("removed");
+    const QString study = test::buildFixtureBook(running->home.path() + QStringLiteral("/study/kzrn.mdb"));
+    for (int copy = 0; copy < KeptBookBackups; ++copy)
+        QCOMPARE(backUpBook(running->book, folder()).problem, std::nullopt);
+    const QStringList first = bookBackups(running->book, folder());
+    QCOMPARE(first.size(), KeptBookBackups);
+    for (int copy = 0; copy < 3; ++copy)
+        QCOMPARE(backUpBook(study, folder()).problem, std::nullopt);
 
-    QStringList oneSecond{"kzrn-backup-20240101-120000.mdb"};
-    for (int n = 2; n <= 10; ++n)
-        oneSecond << QStringLiteral("kzrn-backup-20240101-120000-%1.mdb").arg(n);
-    QTest::newRow("ten in one second") << oneSecond << "20240102-080000" << "kzrn-backup-20240101-120000.mdb";
+    QCOMPARE(bookBackups(running->book, folder()), first);
+    const QStringList second = bookBackups(study, folder());
+    QCOMPARE(second.size(), 3);
+    for (const QString &name : second)
+        QVERIFY2(namedAsCopy(name, "kzrn", "000[1-3]") && !first.contains(name), qPrintable(name));
+    QCOMPARE(QDir(folder()).entryList(QDir::Files | QDir::Hidden).size(), KeptBookBackups + 3);
+}
 
-    QStringList days;
+// Ten closes, then three with the clock a year back: the three newest are kept, the three
+// oldest go.
+void tst_bookbackup::newestCopiesAreKeptWhateverTheClockSays()
+{
+    QStringList made;
+    const auto close = [&](const QString &stamp) {
+        made << QFileInfo(backUpBook(running->book, folder(), at(stamp)).path).fileName();
+    };
     for (int day = 10; day <= 19; ++day)
-        days << QStringLiteral("kzrn-backup-202403%1-090000.mdb").arg(day);
-    QTest::newRow("ten days") << days << "20240320-090000" << "kzrn-backup-20240310-090000.mdb";
-    // A clock set back: the copy just made is kept all the same.
-    QTest::newRow("clock set back") << days << "20230101-000000" << "kzrn-backup-20240310-090000.mdb";
-    QTest::newRow("fewer than ten") << days.mid(1) << "20240320-090000" << QString();
+        close(QStringLiteral("202403%1-090000").arg(day));
+    for (int day = 10; day <= 12; ++day)
+        close(QStringLiteral("202303%1-090000").arg(day));
+
+    QCOMPARE(bookBackups(running->book, folder()), made.mid(3));
+    QVERIFY2(namedAsCopy(made.back(), "kzrn", "0013", "20230312-090000"), qPrintable(made.back()));
 }
 
-void tst_bookbackup::keepsTheNewestTenByTheTimeInTheirNames()
-{
-    QFETCH(QStringList, earlier);
-    QFETCH(QString, when);
-    QFETCH(QString, removed);
-    putFiles(folder(), ForeignFiles + earlier);
-
-    const BookBackup made = backUpBook(running->book, folder(), at(when.toLatin1().constData()));
-    QCOMPARE(made.problem, std::nullopt);
-    QCOMPARE(QFileInfo(made.path).fileName(), QStringLiteral("kzrn-backup-%1.mdb").arg(when));
-
-    QStringList kept = earlier;
-    kept.removeOne(removed);
-    kept << QFileInfo(made.path).fileName();
-    QStringList found = bookBackups(running->book, folder());
-    found.sort();
-    kept.sort();
-    QCOMPARE(found, kept);
-    checkForeignFilesUntouched(folder());
-}
-
-void tst_bookbackup::copiesInOneSecondKeepEachOther()
+void tst_bookbackup::copiesNumberOnFromTheLast()
 {
     const QDateTime when = at("20240501-101010");
     typeNote("First");
@@ -223,19 +237,76 @@ void tst_bookbackup::copiesInOneSecondKeepEachOther()
     window()->datMain.moveNext();
     const BookBackup second = backUpBook(running->book, folder(), when);
 
-    QCOMPARE(QFileInfo(first.path).fileName(), QStringLiteral("kzrn-backup-20240501-101010.mdb"));
-    QCOMPARE(QFileInfo(second.path).fileName(), QStringLiteral("kzrn-backup-20240501-101010-2.mdb"));
+    const auto named = [](const BookBackup &copy, const char *number) {
+        return namedAsCopy(QFileInfo(copy.path).fileName(), "kzrn", number, "20240501-101010");
+    };
+    QVERIFY2(named(first, "0001"), qPrintable(first.path));
+    QVERIFY2(named(second, "0002"), qPrintable(second.path));
     QCOMPARE(noteInBook(first.path, 1), QStringLiteral("First"));
     QCOMPARE(noteInBook(second.path, 1), QStringLiteral("Second"));
-    QCOMPARE(bookBackups(running->book, folder()),
-             QStringList({"kzrn-backup-20240501-101010.mdb", "kzrn-backup-20240501-101010-2.mdb"}));
 
-    // With the first of that second removed, as keeping ten removes it, the next copy still
-    // numbers on after the last, and so still sorts as the newest.
+    // With the first removed, as keeping ten removes it, the next copy still numbers on after
+    // the last, and so is still the newest.
     QVERIFY(QFile::remove(first.path));
     const BookBackup third = backUpBook(running->book, folder(), when);
-    QCOMPARE(QFileInfo(third.path).fileName(), QStringLiteral("kzrn-backup-20240501-101010-3.mdb"));
-    QCOMPARE(bookBackups(running->book, folder()).back(), QStringLiteral("kzrn-backup-20240501-101010-3.mdb"));
+    QVERIFY2(named(third, "0003"), qPrintable(third.path));
+    QCOMPARE(bookBackups(running->book, folder()),
+             QStringList({QFileInfo(second.path).fileName(), QFileInfo(third.path).fileName()}));
+}
+
+// A copy counts as the book's own by the path it keeps, whatever its name: one named as copies
+// were before, but keeping this book's path, goes first; one of the book's names that keeps
+// another path, or none that can be read, stays.
+void tst_bookbackup::onlyCopiesThatKeepTheBooksPathArePruned()
+{
+    const QString study = test::buildFixtureBook(running->home.path() + QStringLiteral("/study/kzrn.mdb"));
+    const QString ownOldName = folder() + QStringLiteral("/kzrn-backup-20240101-120000-3.mdb");
+    QVERIFY(QFile::rename(backUpBook(running->book, folder()).path, ownOldName));
+    const QString ownNumbered = backUpBook(running->book, folder()).path;
+    const QString key = QFileInfo(ownNumbered).fileName().section(u'-', 2, 2);
+    // The other book's copy under this book's key, as two folders whose keys met would name it.
+    const QString otherBooks = folder() + QStringLiteral("/kzrn-backup-%1-0900-20240101-120000.mdb").arg(key);
+    QVERIFY(QFile::rename(backUpBook(study, folder()).path, otherBooks));
+    const QString unreadable = QStringLiteral("kzrn-backup-%1-0901-20240101-120000.mdb").arg(key);
+    const QString plainOldCopy = folder() + QStringLiteral("/kzrn-backup-20231231-235959.mdb");
+    QVERIFY(QFile::copy(running->book, plainOldCopy));
+    putFiles(folder(), ForeignFiles + QStringList{unreadable});
+
+    for (int copy = 0; copy < KeptBookBackups; ++copy)
+        QCOMPARE(backUpBook(running->book, folder()).problem, std::nullopt);
+
+    const QStringList kept = bookBackups(running->book, folder());
+    QCOMPARE(kept.size(), KeptBookBackups);
+    for (const QString &name : kept) // numbered on after the last of the book's names
+        QVERIFY2(namedAsCopy(name, "kzrn", "09(0[2-9]|1[01])"), qPrintable(name));
+    QVERIFY(!QFile::exists(ownOldName));
+    QVERIFY(!QFile::exists(ownNumbered));
+    QVERIFY(QFile::exists(otherBooks));
+    QVERIFY(QFile::exists(plainOldCopy));
+    QCOMPARE(contentsOf(folder() + u'/' + unreadable), unreadable.toUtf8());
+    checkForeignFilesUntouched(folder());
+}
+
+// A partial copy left by a program stopped while it made a copy (its lock went with it) is
+// removed at the next backup, whatever book it was of; one that a program is still writing,
+// and so holds locked, stays.
+void tst_bookbackup::abandonedPartialCopiesAreRemoved()
+{
+    putFiles(folder(), ForeignFiles + QStringList{".kzrn-backup-Ab12Cd.part", ".study-backup-xY9z0Q.part",
+                                                  ".kzrn-backup-InUse0.part"});
+    const QByteArray inUse = QFile::encodeName(folder() + QStringLiteral("/.kzrn-backup-InUse0.part"));
+    const int writer = ::open(inUse.constData(), O_RDWR | O_CLOEXEC);
+    QVERIFY(writer >= 0);
+    QCOMPARE(::flock(writer, LOCK_EX | LOCK_NB), 0);
+
+    const BookBackup made = backUpBook(running->book, folder());
+    QCOMPARE(made.problem, std::nullopt);
+    QVERIFY(!QFile::exists(folder() + QStringLiteral("/.kzrn-backup-Ab12Cd.part")));
+    QVERIFY(!QFile::exists(folder() + QStringLiteral("/.study-backup-xY9z0Q.part")));
+    QCOMPARE(contentsOf(QString::fromLocal8Bit(inUse)), QByteArray(".kzrn-backup-InUse0.part"));
+    checkForeignFilesUntouched(folder());
+    QCOMPARE(QDir(folder()).entryList(QDir::Files | QDir::Hidden).size(), ForeignFiles.size() + 2);
+    ::close(writer);
 }
 
 QUILL_TEST_MAIN(tst_bookbackup)

@@ -23,13 +23,13 @@ private slots:
     void newEditionCarriesEveryNote();
     void newBookTakesThePermissionsOfWhatItReplaces();
     void staleTemporaryFilesAreRemoved();
+    void toolTellsOfTheNotesTheNewBookHides();
     void toolMakesTheBooksFolder_data();
     void toolMakesTheBooksFolder();
 
 private:
     QString write(const QString &name, const QByteArray &content);
     static int notesIn(const QString &book);
-    static void writeNotes(const QString &book, const std::map<int, QString> &notes);
     QTemporaryDir folder;
 };
 
@@ -49,19 +49,6 @@ int tst_bookbuilder::notesIn(const QString &book)
     if (const auto problem = readNotes(book, noted))
         qFatal("%s", qPrintable(*problem));
     return int(noted.size());
-}
-
-void tst_bookbuilder::writeNotes(const QString &book, const std::map<int, QString> &notes)
-{
-    RecordStore store;
-    store.setDatabaseName(book);
-    store.setRecordSource(QStringLiteral("tblMain"));
-    store.refresh();
-    for (const auto &[id, note] : notes) {
-        store.findFirst(QStringLiteral("ID = %1").arg(id));
-        if (store.writeNote(note).problem)
-            qFatal("note %d not written", id);
-    }
 }
 
 namespace {
@@ -168,6 +155,9 @@ void tst_bookbuilder::toolReplacesABookWithNotesOnlyWhenForced()
         QVERIFY(!store.writeNote(QStringLiteral("mine")).problem);
         store.moveNext();
         QVERIFY(!store.writeNote(QStringLiteral("mine too")).problem);
+        // What an emptied note leaves behind is no note.
+        store.moveNext();
+        QVERIFY(!store.writeNote(QStringLiteral(" ")).problem);
     }
     const QStringList source = {test::fixturePath("small.tsv"), test::fixturePath("small-divisions.txt"), output};
     QProcess tool;
@@ -193,7 +183,7 @@ void tst_bookbuilder::newEditionCarriesEveryNote()
     const QString book = folder.filePath(QStringLiteral("edition.mdb"));
     QVERIFY(!buildBook(test::fixturePath("small.tsv"), test::fixturePath("small-divisions.txt"), book));
     const QString headingLike = QStringLiteral("Section 28  26:1  p.13  9 characters\nnot mine");
-    writeNotes(book, {{1, QStringLiteral("first")}, {29, headingLike}, {30, QStringLiteral("ἐν ἀρχῇ — Мир")}});
+    test::writeNotes(book, {{1, QStringLiteral("first")}, {29, headingLike}, {30, QStringLiteral("ἐν ἀρχῇ — Мир")}});
     QFile source(test::fixturePath("small.tsv"));
     QVERIFY(source.open(QIODevice::ReadOnly));
     QByteArray edition = source.readAll();
@@ -261,6 +251,37 @@ void tst_bookbuilder::staleTemporaryFilesAreRemoved()
                        folder.filePath(QStringLiteral("kzrn.mdb"))));
     QCOMPARE(QDir(folder.path()).entryList(QDir::Files | QDir::Hidden).filter(".kzrn-build"), QStringList{underWay});
     QFile::remove(folder.filePath(underWay));
+}
+
+// A book written where the program looks first hides the reader's own copy further down the
+// search: the tool says so, and how to carry the notes, which then hide nothing.
+void tst_bookbuilder::toolTellsOfTheNotesTheNewBookHides()
+{
+    const test::TemporaryHome home;
+    const QString readersCopy = home.dataFolder() + "/kzrn/kzrn.mdb";
+    test::buildFixtureBook(readersCopy);
+    test::writeNotes(readersCopy, {{1, QStringLiteral("mine")}, {2, QStringLiteral(" ")}, {3, QStringLiteral("mine too")}});
+    const QString newBook = home.path() + "/kzrn/kzrn.mdb";
+    const QStringList source = {test::fixturePath("small.tsv"), test::fixturePath("small-divisions.txt"), newBook};
+    QProcess tool;
+    tool.setWorkingDirectory(home.path());
+    tool.start(QStringLiteral(KZRN_BUILD), source);
+    QVERIFY(tool.waitForFinished());
+    QCOMPARE(tool.exitCode(), 0);
+    QCOMPARE(QString::fromUtf8(tool.readAllStandardError()),
+             QStringLiteral("kzrn-build: Quillmere will now open ~/kzrn/kzrn.mdb; your notes are in "
+                            "~/.local/share/kzrn/kzrn.mdb (2 notes), which it no longer opens by itself. Open it "
+                            "with: quillmere ~/.local/share/kzrn/kzrn.mdb\n"
+                            "kzrn-build: or carry its notes into the new book: kzrn-build %1 %2 %3 --notes-from "
+                            "~/.local/share/kzrn/kzrn.mdb\n")
+                 .arg(source[0], source[1], newBook));
+
+    tool.start(QStringLiteral(KZRN_BUILD), source + QStringList{"--notes-from", readersCopy});
+    QVERIFY(tool.waitForFinished());
+    QCOMPARE(tool.exitCode(), 0);
+    QCOMPARE(QString::fromUtf8(tool.readAllStandardError()), QString());
+    QCOMPARE(test::noteInFile(newBook, 3), QStringLiteral("mine too"));
+    QCOMPARE(test::noteInFile(newBook, 2), QStringLiteral("<null>"));
 }
 
 void tst_bookbuilder::toolMakesTheBooksFolder_data()

@@ -5,6 +5,7 @@
 #include "platform/RecordNavigator.h"
 #include "store/AccessBook.h"
 #include "store/AccessConversion.h"
+#include "store/BoundedConversion.h"
 #include "store/OpenBook.h"
 #include "store/RecordStore.h"
 
@@ -14,11 +15,17 @@
 #include <QFile>
 #include <QPlainTextEdit>
 #include <QProcess>
+#include <QRegularExpression>
 #include <QTest>
 #include <QTimer>
 #include <QToolButton>
 #include <chrono>
+#include <csignal>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
 #include <map>
+#include <memory>
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -100,6 +107,16 @@ QByteArray endlessBook()
     return cutShort("legacy-ace.accdb", 115586);
 }
 
+// The Jet 3 file with the end of a page of its catalog lost, zeros from a byte on, as a write
+// cut short leaves it: the library reads its catalog for ever, warning of a column of type 0 a
+// hundred thousand times a second and growing as it goes.
+QByteArray jet3PageCutShort()
+{
+    constexpr qsizetype PageSize = 2048, Page = 47, CutAt = 1838;
+    return contentOf(JetFixtures + "/other-jet3.mdb")
+        .replace(Page * PageSize + CutAt, PageSize - CutAt, QByteArray(PageSize - CutAt, '\0'));
+}
+
 QString writeScript(const QString &path, const QByteArray &commands)
 {
     writeFile(path, "#!/bin/sh\n" + commands);
@@ -149,6 +166,9 @@ private slots:
     void builderToolConverts();
     void builderToolKeepsAnAccessBookItWouldReplace();
     void builderToolCarriesTheNotesOfAnAccessBook();
+    void builderToolStopsAtTheTimeLimit();
+    void conversionIsBoundedInAProcessOfItsOwn_data();
+    void conversionIsBoundedInAProcessOfItsOwn();
     void childThatLoopsIsStopped();
     void childThatFailsIsReported_data();
     void childThatFailsIsReported();
@@ -399,15 +419,101 @@ void tst_jetimport::builderToolCarriesTheNotesOfAnAccessBook()
     const ToolRun run = runBuilder({test::fixturePath("small.tsv"), test::fixturePath("small-divisions.txt"), output,
                                     "--notes-from", JetFixtures + "/legacy-jet4.mdb"});
     QVERIFY2(run.exitCode == 0, qPrintable(run.error));
-    QCOMPARE(run.output, QStringLiteral("kzrn-build: 6 notes of %1 carried into %2.\n")
+    // Section 7's note of one space, what an emptied note leaves behind, is no note.
+    QCOMPARE(run.output, QStringLiteral("kzrn-build: 5 notes of %1 carried into %2.\n")
                              .arg(JetFixtures + "/legacy-jet4.mdb", output));
     QCOMPARE(test::noteInFile(output, 4),
              QStringLiteral("Première note: émouvant.\r\nSecond line — ça va, naïve façade, Ærø, Œuvre"));
     QCOMPARE(test::noteInFile(output, 6), QStringLiteral("0123456789").repeated(500));
-    QCOMPARE(test::noteInFile(output, 7), QStringLiteral(" "));
+    QCOMPARE(test::noteInFile(output, 7), QStringLiteral("<null>"));
     QCOMPARE(test::noteInFile(output, 10), QStringLiteral("ἐν ἀρχῇ — Мир"));
     QCOMPARE(test::noteInFile(output, 2), QStringLiteral("<null>"));
     QCOMPARE(QDir(home->path()).entryList(QDir::Files | QDir::Hidden), QStringList{"kzrn.mdb"});
+}
+
+// From the command line as in the program: a file that makes the library loop is stopped at the
+// time limit, in the program's words, and of its million warnings only the last few are shown.
+void tst_jetimport::builderToolStopsAtTheTimeLimit()
+{
+    const QString book = homeBook();
+    writeFile(book, jet3PageCutShort());
+    QProcess tool;
+    tool.start(QStringLiteral(KZRN_BUILD), {"--convert", book, book});
+    QVERIFY(tool.waitForFinished(-1));
+    QCOMPARE(tool.exitStatus(), QProcess::NormalExit);
+    QCOMPARE(tool.exitCode(), 1);
+    const QStringList said = QString::fromUtf8(tool.readAllStandardError()).split(u'\n', Qt::SkipEmptyParts);
+    QCOMPARE(said.size(), 5);
+    QVERIFY2(QRegularExpression("^kzrn-build: the Access library wrote \\d{4,} lines of warnings; the last 3:$")
+                 .match(said[0])
+                 .hasMatch(),
+             qPrintable(said[0]));
+    for (const QString &warning : said.mid(1, 3))
+        QCOMPARE(warning, QStringLiteral("  Warning: mdb_col_to_string called on unsupported data type 0."));
+    QCOMPARE(said[4], "kzrn-build: " + conversionTookTooLong(book, conversionLimits(jet3PageCutShort().size()).time));
+    QCOMPARE(contentOf(book), jet3PageCutShort());
+    QCOMPARE(filesIn(home->path() + "/kzrn"), QStringList{"kzrn.mdb"});
+}
+
+void tst_jetimport::conversionIsBoundedInAProcessOfItsOwn_data()
+{
+    QTest::addColumn<QString>("how");
+    QTest::addColumn<QString>("problem"); // BOOK for the book's path
+    QTest::addColumn<int>("warningLines");
+    QTest::newRow("loops for ever") << "loops" << conversionTookTooLong("BOOK", std::chrono::seconds(1)) << 0;
+    QTest::newRow("grows without end") << "grows" << "MEMORY" << 0;
+    QTest::newRow("ends by a fault") << "faults" << conversionFaulted("BOOK") << 0;
+    QTest::newRow("refuses after a flood of warnings")
+        << "floods" << "The file BOOK is damaged: because." << 100000;
+    QTest::newRow("stopped part way") << "leaves files" << conversionFaulted("BOOK") << 1;
+}
+
+// Whatever the conversion does in its own process, it ends within the limits, its warnings are
+// counted and their last lines kept, and the original and its folder are as they were.
+void tst_jetimport::conversionIsBoundedInAProcessOfItsOwn()
+{
+    QFETCH(QString, how);
+    QFETCH(QString, problem);
+    QFETCH(int, warningLines);
+    const QString book = copyFixture("legacy-jet4.mdb", homeBook());
+    // The memory limit is counted from what this process already holds, which the converting
+    // process starts out sharing.
+    QFile statm("/proc/self/statm");
+    QVERIFY(statm.open(QIODevice::ReadOnly));
+    const qint64 held = statm.readAll().split(' ').value(1).toLongLong() * ::sysconf(_SC_PAGESIZE);
+    const ConversionLimits limits{std::chrono::seconds(how == "loops" ? 1 : 60), held + (qint64(64) << 20)};
+    const std::function<std::optional<QString>()> convert = [&]() -> std::optional<QString> {
+        if (how == "loops") {
+            for (;;)
+                ::pause();
+        } else if (how == "grows") {
+            for (std::vector<std::unique_ptr<char[]>> taken;; ::usleep(1000)) {
+                taken.emplace_back(new char[1 << 20]);
+                std::memset(taken.back().get(), 1, 1 << 20);
+            }
+        } else if (how == "floods") {
+            for (int line = 0; line < 100000; ++line)
+                std::fprintf(stderr, "Warning: number %d.\n", line);
+            return QStringLiteral("The file %1 is damaged: because.").arg(book);
+        } else if (how == "leaves files") {
+            std::fprintf(stderr, "Warning: stopped part way.\n");
+            QFile::copy(book, QStringLiteral("%1/.kzrn-build-%2-a1b2c3").arg(home->path() + "/kzrn").arg(::getpid()));
+            ::link(QFile::encodeName(book).constData(), QFile::encodeName(book + ".jet").constData());
+        }
+        std::signal(SIGABRT, SIG_DFL); // the test library's own handler would write a report
+        std::abort();
+    };
+    const BoundedConversion conversion = convertWithinLimits(book, book, convert, limits);
+
+    const QString expected = problem == "MEMORY" ? conversionTookTooMuchMemory(book, limits.memoryBytes)
+                                                 : QString(problem).replace("BOOK", book);
+    QCOMPARE(conversion.problem, std::optional(expected));
+    QCOMPARE(conversion.warningLines, qint64(warningLines));
+    if (how == "floods")
+        QCOMPARE(conversion.lastWarnings, QStringList({"Warning: number 99997.", "Warning: number 99998.",
+                                                       "Warning: number 99999."}));
+    QCOMPARE(contentOf(book), contentOf(JetFixtures + "/legacy-jet4.mdb"));
+    QCOMPARE(filesIn(home->path() + "/kzrn"), QStringList{"kzrn.mdb"});
 }
 
 // A damaged file can make the library loop for ever: the program stops the conversion at the

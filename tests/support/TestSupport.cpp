@@ -5,6 +5,7 @@
 
 #include <QDeadlineTimer>
 #include <QDir>
+#include <QFontDatabase>
 #include <QFile>
 #include <QPrinter>
 #include <QProcess>
@@ -12,6 +13,7 @@
 #include <QStandardPaths>
 #include <QTest>
 #include <csignal>
+#include <cstdio>
 #include <fcntl.h>
 #include <sqlite3.h>
 #include <linux/fs.h>
@@ -140,6 +142,17 @@ void writeNoteElsewhere(const QString &book, int id, const QString &note)
     sqlite3_close(db);
 }
 
+void typeText(QWidget *widget, const QString &text)
+{
+    const QStringList lines = text.split(u'\n');
+    for (qsizetype i = 0; i < lines.size(); ++i) {
+        if (i > 0)
+            QTest::keyClick(widget, Qt::Key_Return);
+        for (const QChar character : lines[i])
+            QTest::sendKeyEvent(QTest::Click, widget, Qt::Key_unknown, QString(character), Qt::NoModifier);
+    }
+}
+
 QString noteInFile(const QString &book, int id)
 {
     sqlite3 *db = nullptr;
@@ -162,6 +175,19 @@ namespace {
 constexpr int MostWalkSteps = LargeBookSections + 1;
 
 } // namespace
+
+void writeNotes(const QString &book, const std::map<int, QString> &notes)
+{
+    RecordStore store;
+    store.setDatabaseName(book);
+    store.setRecordSource(QStringLiteral("tblMain"));
+    store.refresh();
+    for (const auto &[id, note] : notes) {
+        store.findFirst(QStringLiteral("ID = %1").arg(id));
+        if (store.writeNote(note).problem)
+            qFatal("note %d not written", id);
+    }
+}
 
 QList<int> idsFound(RecordStore &store, const QString &criterion, bool forward)
 {
@@ -350,6 +376,35 @@ bool somethingMissing = false;
 void noteMissing()
 {
     somethingMissing = true;
+}
+
+void useTheFontsOfSetUp()
+{
+    if (qEnvironmentVariableIsEmpty("FONTCONFIG_FILE"))
+        qputenv("FONTCONFIG_FILE", QFile::encodeName(fixturePath(QStringLiteral("setup-fonts.conf"))));
+}
+
+bool facesOfSetUpInstalled()
+{
+    // The frames' face, the page's default ("Times New Roman" stands for Liberation Serif) and the
+    // controls' face.
+    const struct {
+        const char *face;
+        const char *package;
+    } faces[] = {{"Liberation Sans", "fonts-liberation"},
+                 {"Liberation Serif", "fonts-liberation"},
+                 {"DejaVu Sans", "fonts-dejavu-core"}};
+    const QStringList installed = QFontDatabase::families();
+    bool all = true;
+    for (const auto &[face, package] : faces) {
+        if (installed.contains(QLatin1String(face)))
+            continue;
+        std::fprintf(stderr, "FAIL!  : the face \"%s\" is not installed (%s, which tools/setup installs); the windows are "
+                             "measured in it\n",
+                     face, package);
+        all = false;
+    }
+    return all;
 }
 
 int exitCode(int failures)

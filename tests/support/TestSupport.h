@@ -10,6 +10,7 @@
 #include <QTemporaryDir>
 #include <QTest>
 #include <functional>
+#include <map>
 #include <memory>
 #include <optional>
 #include <sys/resource.h>
@@ -70,8 +71,14 @@ private:
 // Writes a section's note as another program would, on a connection of its own.
 void writeNoteElsewhere(const QString &book, int id, const QString &note);
 
+// Types the text into the widget that has the focus there, one key a character, as a keyboard
+// of the text's script types it; a line break is the Return key.
+void typeText(QWidget *widget, const QString &text);
+
 // The note of a section as the book file holds it: "<null>" for none, "<no row>" for no section.
 QString noteInFile(const QString &book, int id);
+// Writes the notes into the book file, each on the section of its ID, as the note pane does.
+void writeNotes(const QString &book, const std::map<int, QString> &notes);
 
 // The IDs of the sections that the finds of the criterion reach: findFirst and findNext, or
 // findLast and findPrevious. The IDs from the current section to the end of the store. Both
@@ -164,6 +171,14 @@ std::optional<QString> pdfText(const QString &path);
 // The title a PDF carries, by pdfinfo; nothing when pdfinfo is not installed.
 std::optional<QString> pdfTitle(const QString &path);
 
+// Makes the fonts that set-up installs the only ones the test program sees
+// (fixtures/setup-fonts.conf), unless FONTCONFIG_FILE already names a font configuration, so that
+// what a test measures is the same on any machine. Call before the application object is made.
+void useTheFontsOfSetUp();
+// Whether the faces that the windows are measured in are installed; where one is missing, says
+// which, and the package that brings it, as a failure.
+bool facesOfSetUpInstalled();
+
 // ctest reports a test program that ends with this code as skipped (SKIP_RETURN_CODE).
 constexpr int SkippedExitCode = 77;
 // Notes that a test cannot run because something it needs (a fixture, a tool, a font) is not
@@ -212,7 +227,10 @@ protected:
 #define QUILL_TEST_MAIN(TestClass)                                                                          \
     int main(int argc, char *argv[])                                                                        \
     {                                                                                                       \
+        quill::test::useTheFontsOfSetUp();                                                                  \
         quill::Application application(argc, argv);                                                         \
+        if (!quill::test::facesOfSetUpInstalled())                                                          \
+            return 1;                                                                                       \
         TestClass test;                                                                                     \
         return quill::test::exitCode(QTest::qExec(&test, argc, argv));                                      \
     }
