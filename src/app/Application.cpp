@@ -4,6 +4,7 @@
 #include "Settings.h"
 #include "frmMain.h"
 #include "frmSplash.h"
+#include "notes/NotesImport.h"
 #include "platform/AccessibleControls.h"
 #include "platform/ControlFont.h"
 #include "platform/FileExists.h"
@@ -84,15 +85,50 @@ Started startQuillmere(const QString &bookFile)
     window->show();
     window->openBook();
     if (lock) {
-        lock->onShowAsked([shown = window.get()] {
+        const auto bringToFront = [shown = window.get()] {
             shown->setWindowState((shown->windowState() & ~Qt::WindowMinimized) | Qt::WindowActive);
             shown->show();
             shown->raise();
             shown->activateWindow();
+        };
+        lock->onShowAsked(bringToFront);
+        lock->onImportAsked([shown = window.get(), bringToFront](const QString &notesFile) {
+            bringToFront();
+            const NotesImportReport report = shown->takeInNotes(notesFile);
+            // Told in the window once the start that handed the file over has its answer.
+            QMetaObject::invokeMethod(shown, [report] {
+                showMessage(report.message, report.complete ? MessageIcon::Information : MessageIcon::Exclamation);
+            }, Qt::QueuedConnection);
+            return BookLock::ImportAnswer{report.complete, report.message};
         });
         lock.release()->setParent(window.get()); // held while the window is
     }
     return {std::move(window), 0};
+}
+
+CommandOutcome importNotesCommand(const QString &notesFile, const QString &bookFile)
+{
+    const QString book = bookToOpen(bookFile);
+    if (!FileExists(book))
+        return {1, bookNotFoundMessage(bookFile)};
+    // Taken while the notes go in, so that no window opens the book meanwhile.
+    BookLock::Outcome outcome = BookLock::Outcome::Unlocked;
+    BookLock::ImportAnswer answer;
+    const std::unique_ptr<BookLock> lock = BookLock::takeToImport(book, notesFile, outcome, answer);
+    const QString shownBook = QDir::toNativeSeparators(book);
+    if (outcome == BookLock::Outcome::HandedOver) {
+        return {answer.complete ? 0 : 1,
+                QStringLiteral("Quillmere has %1 open; the notes file was handed to its window.\r\n%2")
+                    .arg(shownBook, answer.report)};
+    }
+    if (outcome == BookLock::Outcome::NoAnswer) {
+        return {1, QStringLiteral("Quillmere has the book file %1 open already (process %2), but it does not answer. "
+                                  "Nothing was taken in.")
+                       .arg(shownBook)
+                       .arg(BookLock::holderOf(book))};
+    }
+    const NotesImportReport report = importNotes(notesFile, book);
+    return {report.complete ? 0 : 1, report.message};
 }
 
 } // namespace quill

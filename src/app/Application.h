@@ -26,4 +26,13 @@ struct Started {
 // ends with status 0.
 Started startQuillmere(const QString &bookFile = {});
 
+// `quillmere --import-notes FILE [BOOK]`: the notes export merged into the book here, or, where
+// another program has the book open, by its window. What to print, and the exit status: 0 when
+// every note of the file is in the book or named as not taken in, 1 otherwise.
+struct CommandOutcome {
+    int exitCode = 1;
+    QString message;
+};
+CommandOutcome importNotesCommand(const QString &notesFile, const QString &bookFile = {});
+
 } // namespace quill

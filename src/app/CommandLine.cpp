@@ -48,10 +48,15 @@ CommandLine parseCommandLine(const QStringList &arguments)
         } else if (!optionsEnded && (argument == QLatin1String("-v") || argument == QLatin1String("--version"))) {
             command.action = CommandLine::Action::Version;
             return command;
-        } else if (!optionsEnded && argument == QLatin1String("--export-notes")) {
+        } else if (!optionsEnded
+                   && (argument == QLatin1String("--export-notes") || argument == QLatin1String("--import-notes"))) {
+            const bool exporting = argument == QLatin1String("--export-notes");
             if (++i == arguments.size() || arguments[i].isEmpty())
-                return refused(QStringLiteral("--export-notes needs the name of the file to write."));
-            command.action = CommandLine::Action::ExportNotes;
+                return refused(exporting ? QStringLiteral("--export-notes needs the name of the file to write.")
+                                         : QStringLiteral("--import-notes needs the name of the file to read."));
+            if (command.action != CommandLine::Action::Read)
+                return refused(QStringLiteral("Only one of --export-notes and --import-notes can be given."));
+            command.action = exporting ? CommandLine::Action::ExportNotes : CommandLine::Action::ImportNotes;
             command.notesFile = arguments[i];
         } else if (!optionsEnded && argument.startsWith(u'-') && argument.size() > 1) {
             return refused(QStringLiteral("Unknown option: %1").arg(argument));
@@ -71,6 +76,7 @@ QString commandLineHelp()
     return QStringLiteral(
         "Usage: quillmere [BOOK]\n"
         "       quillmere --export-notes FILE [BOOK]\n"
+        "       quillmere --import-notes FILE [BOOK]\n"
         "Reads the book, a page at a time, and keeps a note on every section.\n"
         "\n"
         "  BOOK                 the book file to open; without it, kzrn.mdb is looked for in\n"
@@ -78,13 +84,20 @@ QString commandLineHelp()
         "  --export-notes FILE  write every note of the book to FILE as UTF-8 text, each\n"
         "                       under its section's label, page and length, replacing\n"
         "                       FILE (never a book file), and end; needs no display\n"
+        "  --import-notes FILE  take in the notes of FILE, a notes export, and end: each\n"
+        "                       goes to the section of its label and page; where the\n"
+        "                       book holds another note there, both are kept. When the\n"
+        "                       book is open in Quillmere, its window takes them in\n"
         "  -h, --help           show this help and end\n"
         "  -v, --version        show the version and end\n"
         "\n"
         "Each time it closes after a note was written, Quillmere keeps a copy of the book,\n"
         "notes and all, in %1\n"
-        "(the newest %2 of each book). To go back to one, close Quillmere and copy it over\n"
-        "the book file.\n")
+        "(the newest %2 of each book). File, Restore Notes takes notes back from one, each\n"
+        "of your choosing, after a copy of the book as it is; the book file stays.\n"
+        "To move your notes to another machine or a new copy of the book, export them\n"
+        "(File, Export All Notes, or --export-notes) and import that file there (File,\n"
+        "Import Notes, or --import-notes); no note the book holds is lost by it.\n")
         .arg(QDir::toNativeSeparators(bookBackupFolder()))
         .arg(KeptBookBackups);
 }

@@ -7,10 +7,10 @@ namespace quill {
 
 // What the reader asked for on the command line.
 struct CommandLine {
-    enum class Action { Read, Help, Version, ExportNotes, Refuse };
+    enum class Action { Read, Help, Version, ExportNotes, ImportNotes, Refuse };
     Action action = Action::Read;
     QString bookFile;  // the book to open instead of searching for one; empty for the search
-    QString notesFile; // where ExportNotes writes the notes
+    QString notesFile; // where ExportNotes writes the notes, or what ImportNotes reads
     QString problem;  // why the command line was refused
 };
 

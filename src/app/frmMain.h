@@ -1,6 +1,7 @@
 #pragma once
 
 #include "ProgramState.h"
+#include "notes/NotesImport.h"
 #include "platform/CommonDialog.h"
 #include "platform/Controls.h"
 #include "search/QueryView.h"
@@ -70,6 +71,9 @@ public:
     void returnToReading() override;
     void CreateMenu();
     void ExportText();
+    // Merges a notes export into the book, as File, Import Notes does, and says what came of it;
+    // shows nothing.
+    NotesImportReport takeInNotes(const QString &notesFile);
 
     ProgramState state; // the settings, bookmark slots, tables and flags of the run
     RecordStore datMain;
@@ -99,6 +103,8 @@ public:
     std::array<QMenu *, 6> mnuMain;
     std::array<QAction *, 5> mnuFile;
     QAction *mnuExportNotes;
+    QAction *mnuImportNotes;
+    QAction *mnuRestoreNotes;
     std::array<QAction *, 1> mnuEdit;
     std::array<QAction *, 6> mnuView;
     std::array<QAction *, 7> mnuTools; // entry 0 is not used
@@ -148,6 +154,8 @@ private:
     void mnuFileClick(int index);
     void mnuEditClick();
     void exportAllNotes();
+    void mnuImportNotesClick();
+    void mnuRestoreNotesClick();
     void mnuViewClick(int index);
     void mnuParaClick(int count);
     void mnuFontClick(int index);
@@ -183,8 +191,10 @@ template <typename Dialog> Dialog *frmMain::openOnce(const std::function<Dialog 
             return open;
         }
     }
+    // A window that has nothing to show is not made.
     Dialog *dialog = create();
-    showActive(dialog);
+    if (dialog)
+        showActive(dialog);
     return dialog;
 }
 

@@ -10,6 +10,7 @@
 #include "notes/frmAddBookMark.h"
 #include "notes/frmBookMark.h"
 #include "notes/frmNoteSearch.h"
+#include "notes/frmRestoreNotes.h"
 #include "options/DisplayOptions.h"
 #include "options/frmoptions.h"
 #include "output/CopyText.h"
@@ -17,12 +18,15 @@
 #include "output/PrintCommand.h"
 #include "output/SaveText.h"
 #include "output/frmTempWindow.h"
+#include "platform/BusyPointer.h"
 #include "platform/Controls.h"
 #include "platform/MessageBox.h"
 #include "reader/frmGoto.h"
+#include "store/BookBackup.h"
 #include "store/StoreError.h"
 
 #include <QAction>
+#include <QDir>
 #include <QMenu>
 #include <QMenuBar>
 #include <QPlainTextEdit>
@@ -59,6 +63,14 @@ void frmMain::buildMenus()
     mnuExportNotes->setObjectName(QStringLiteral("mnuExportNotes"));
     file->insertAction(mnuFile[3], mnuExportNotes);
     connect(mnuExportNotes, &QAction::triggered, this, &frmMain::exportAllNotes);
+    mnuImportNotes = new QAction(QStringLiteral("&Import Notes..."), file);
+    mnuImportNotes->setObjectName(QStringLiteral("mnuImportNotes"));
+    file->insertAction(mnuFile[3], mnuImportNotes);
+    connect(mnuImportNotes, &QAction::triggered, this, &frmMain::mnuImportNotesClick);
+    mnuRestoreNotes = new QAction(QStringLiteral("&Restore Notes..."), file);
+    mnuRestoreNotes->setObjectName(QStringLiteral("mnuRestoreNotes"));
+    file->insertAction(mnuFile[3], mnuRestoreNotes);
+    connect(mnuRestoreNotes, &QAction::triggered, this, &frmMain::mnuRestoreNotesClick);
 
     mnuEdit[0] = entry(addMenu(1, QStringLiteral("&Edit")), controlName("mnuEdit", 0), QStringLiteral("&Copy"),
                        QKeySequence(Qt::CTRL | Qt::Key_C));
@@ -163,6 +175,67 @@ void frmMain::exportAllNotes()
         // The book file is no longer where it was opened.
         showMessage(error.message());
     }
+}
+
+void frmMain::mnuImportNotesClick()
+{
+    cdlPrint.CancelError = false;
+    cdlPrint.DialogTitle = QStringLiteral("Import notes");
+    cdlPrint.Filter = QStringLiteral("Text File (*.txt)|*.txt|All Files (*)|*");
+    cdlPrint.InitDir = QStringLiteral("c:\\");
+    if (!cdlPrint.ShowOpen())
+        return;
+    const NotesImportReport report = takeInNotes(cdlPrint.FileName);
+    showMessage(report.message, report.complete ? MessageIcon::Information : MessageIcon::Exclamation);
+}
+
+NotesImportReport frmMain::takeInNotes(const QString &notesFile)
+{
+    // The note being written in the pane is in the book before the file's are merged with it.
+    notePane->commitPending();
+    NotesImported imported;
+    try {
+        BusyPointer busy;
+        imported = importNotesFile(*OpenBook::open(datMain.databaseName()), notesFile, bookBackupFolder());
+    } catch (const StoreError &error) {
+        return {false, error.message()};
+    }
+    datMain.notesChangedElsewhere(); // the pane shows what the import wrote there
+    QString report = importReport(imported, datMain.databaseName());
+    if (!imported.written.backupPath.isEmpty() && imported.written.written < imported.written.toWrite)
+        report += QStringLiteral("\r\n") + notesKeptInMemory();
+    return {imported.complete(), report};
+}
+
+void frmMain::mnuRestoreNotesClick()
+{
+    openOnce<frmRestoreNotes>([this]() -> frmRestoreNotes * {
+        notePane->commitPending();
+        std::vector<BackupCopyNotes> copies;
+        try {
+            BusyPointer busy; // each copy is read whole
+            copies = backupCopiesOf(*OpenBook::open(datMain.databaseName()), bookBackupFolder());
+        } catch (const StoreError &error) {
+            showMessage(error.message());
+            return nullptr;
+        }
+        if (copies.empty()) {
+            showMessage(QStringLiteral("There is no backup copy of this book yet. Quillmere makes one in %1 each time "
+                                       "it closes after a note was written.")
+                            .arg(QDir::toNativeSeparators(bookBackupFolder())));
+            return nullptr;
+        }
+        return new frmRestoreNotes(std::move(copies), [this](const std::vector<DifferingNote> &chosen) {
+            notePane->commitPending();
+            ChangesWritten written;
+            {
+                BusyPointer busy;
+                written = restoreNotes(*OpenBook::open(datMain.databaseName()), chosen, bookBackupFolder());
+            }
+            datMain.notesChangedElsewhere();
+            return written;
+        }, this);
+    });
 }
 
 void frmMain::mnuViewClick(int index)

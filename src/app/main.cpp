@@ -30,7 +30,7 @@ int main(int argc, char *argv[])
     // A limit on the size of files makes a write fail, which is told, rather than end the program.
     std::signal(SIGXFSZ, SIG_IGN);
     using Action = quill::CommandLine::Action;
-    // Help, version and the notes export need no display, so they run before the windows start.
+    // Help, version and the notes export and import need no display, so they run before the windows start.
     const quill::CommandLine command = quill::parseCommandLine(argumentsAfterProgram(argc, argv));
     switch (command.action) {
     case Action::Help:
@@ -45,6 +45,13 @@ int main(int argc, char *argv[])
         print(report.written ? stdout : stderr,
               QString(report.message).replace(QLatin1String("\r\n"), QLatin1String("\n")) + u'\n');
         return report.written ? 0 : 1;
+    }
+    case Action::ImportNotes: {
+        const QCoreApplication core(argc, argv);
+        const quill::CommandOutcome outcome = quill::importNotesCommand(command.notesFile, command.bookFile);
+        print(outcome.exitCode == 0 ? stdout : stderr,
+              QString(outcome.message).replace(QLatin1String("\r\n"), QLatin1String("\n")) + u'\n');
+        return outcome.exitCode;
     }
     case Action::Refuse:
         print(stderr, command.problem + QStringLiteral("\nTry: quillmere --help\n"));

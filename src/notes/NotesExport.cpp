@@ -18,6 +18,31 @@ QString characterCount(const QString &crlfText)
     return count == 1 ? QStringLiteral("1 character") : QStringLiteral("%1 characters").arg(count);
 }
 
+QString notePlace(const std::optional<QString> &roman, const std::optional<int> &page)
+{
+    QStringList place;
+    if (roman && !roman->isEmpty())
+        place << *roman;
+    if (page)
+        place << QStringLiteral("p.") + QString::number(*page);
+    return place.join(QStringLiteral("  "));
+}
+
+QString notePlaceOf(const OpenBook &book, int row)
+{
+    const QVariant roman = book.value(row, Field::Roman);
+    const QVariant page = book.value(row, Field::Page);
+    return notePlace(roman.isNull() ? std::nullopt : std::optional(roman.toString()),
+                     page.isNull() ? std::nullopt : std::optional(page.toInt()));
+}
+
+QString exportedNote(const QString &place, const QString &crlfText)
+{
+    const QString length = u'(' + characterCount(crlfText) + u')';
+    return (place.isEmpty() ? length : place + QStringLiteral("  ") + length) + QStringLiteral("\r\n") + crlfText
+           + QStringLiteral("\r\n\r\n");
+}
+
 ExportedNotes exportedNotes(OpenBook &book)
 {
     ExportedNotes notes;
@@ -29,16 +54,7 @@ ExportedNotes exportedNotes(OpenBook &book)
         const QVariant note = book.value(row, Field::Note);
         if (!isNote(note.toString()))
             continue;
-        const QString text = withCrLf(note.toString());
-        QStringList heading;
-        const QString roman = book.value(row, Field::Roman).toString();
-        if (!roman.isEmpty())
-            heading << roman;
-        const QVariant page = book.value(row, Field::Page);
-        if (!page.isNull())
-            heading << QStringLiteral("p.") + QString::number(page.toInt());
-        heading << u'(' + characterCount(text) + u')';
-        notes.text += heading.join(QStringLiteral("  ")) + QStringLiteral("\r\n") + text + QStringLiteral("\r\n\r\n");
+        notes.text += exportedNote(notePlaceOf(book, row), withCrLf(note.toString()));
         ++notes.count;
     }
     return notes;

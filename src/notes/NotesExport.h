@@ -18,9 +18,20 @@ struct ExportedNotes {
 // when it holds a line like a heading.
 QString characterCount(const QString &crlfText);
 
-// Every section's note that is not empty, in book order, each under a heading of the section's
-// division label, page and length ("1:2  p.3  (27 characters)") and followed by an empty line;
-// CR LF line breaks. A note of one space, what an emptied note leaves, is none.
+// What a notes export names a section by: its division label and page, "1:2  p.3", either left
+// out where the section has none. Reading the file back matches notes to sections by it.
+QString notePlace(const std::optional<QString> &roman, const std::optional<int> &page);
+
+// The place of the section at that row of the book.
+QString notePlaceOf(const OpenBook &book, int row);
+
+// One note as the export holds it: the heading of its place and length ("1:2  p.3  (27
+// characters)", or only the length for a section without label and page), the note, and an
+// empty line; CR LF line breaks.
+QString exportedNote(const QString &place, const QString &crlfText);
+
+// Every section's note that is not empty, in book order, each as exportedNote gives it. A note
+// of one space, what an emptied note leaves, is none.
 ExportedNotes exportedNotes(OpenBook &book);
 QString notesExportText(OpenBook &book);
 

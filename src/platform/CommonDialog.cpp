@@ -77,6 +77,11 @@ bool CommonDialog::ShowSave()
     return show(DialogKind::Save);
 }
 
+bool CommonDialog::ShowOpen()
+{
+    return show(DialogKind::Open);
+}
+
 bool CommonDialog::ShowFont()
 {
     return show(DialogKind::Font);
@@ -102,6 +107,7 @@ bool CommonDialog::show(DialogKind kind)
         Copies = std::max(1, chosen.Copies);
         break;
     case DialogKind::Save:
+    case DialogKind::Open:
         FileName = chosen.FileName;
         break;
     case DialogKind::Font:
@@ -145,6 +151,16 @@ bool CommonDialog::askTheReader(DialogRequest &request)
         dialog.setDefaultSuffix(defaultSuffix(chosen.Filter));
         if (!chosen.FileName.isEmpty())
             dialog.selectFile(chosen.FileName);
+        if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty())
+            return false;
+        chosen.FileName = dialog.selectedFiles().constFirst();
+        return true;
+    }
+    case DialogKind::Open: {
+        QFileDialog dialog(over, chosen.DialogTitle, request.folder);
+        dialog.setAcceptMode(QFileDialog::AcceptOpen);
+        dialog.setFileMode(QFileDialog::ExistingFile);
+        dialog.setNameFilters(nameFilters(chosen.Filter));
         if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty())
             return false;
         chosen.FileName = dialog.selectedFiles().constFirst();

@@ -18,7 +18,7 @@ public:
     const char *what() const noexcept override { return "the reader cancelled the dialog"; }
 };
 
-enum class DialogKind { Print, Save, Font, Color };
+enum class DialogKind { Print, Save, Open, Font, Color };
 
 // One showing of a dialog. The answerer of a test, like the reader, leaves its choices in
 // `properties` (FileName, Copies, the font fields, Color) and says whether it pressed OK;
@@ -26,7 +26,7 @@ enum class DialogKind { Print, Save, Font, Color };
 struct DialogRequest {
     DialogKind kind;
     CommonDialogProperties properties; // as the program set them before showing
-    QString folder;                    // InitDir on this system, for the save dialog
+    QString folder;                    // InitDir on this system, for the save and open dialogs
     QPrinter *printer = nullptr;       // the print dialog's printer; where the printout goes
 };
 
@@ -48,6 +48,7 @@ public:
     // thrown when CancelError is set. A cancelled dialog changes no property.
     bool ShowPrinter(); // takes Copies; printer() is then set up as the reader chose
     bool ShowSave();    // takes FileName; never asks about replacing a file itself
+    bool ShowOpen();    // takes FileName, of a file that is there
     bool ShowFont();    // takes FontName, FontSize, FontBold, FontItalic
     bool ShowColor();   // takes Color
 

@@ -2,6 +2,7 @@
 #include "app/frmMain.h"
 #include "platform/AccessibleControls.h"
 #include "platform/CaptionFit.h"
+#include "store/BookBackup.h"
 
 #include <QAbstractButton>
 #include <QAccessible>
@@ -670,7 +671,17 @@ private:
     // What faultsOnShow finds in the main window and in every window that its menus (File's
     // aside) and buttons open.
     QStringList faultsInEveryWindow(const std::function<QStringList()> &faultsOnShow);
+    // A backup copy of the book whose note on section 3 differs from the book's, for Restore Notes
+    // to show.
+    void keepACopyWithADifferingNote();
 };
+
+void tst_accessibility::keepACopyWithADifferingNote()
+{
+    window()->datMain.writeNote(3, QStringLiteral("kept in the copy"), std::nullopt);
+    backUpBook(window()->datMain.databaseName(), bookBackupFolder());
+    window()->datMain.writeNote(3, QStringLiteral("written since"), QStringLiteral("kept in the copy"));
+}
 
 void tst_accessibility::init()
 {
@@ -724,7 +735,8 @@ void tst_accessibility::tabReachesNothingOutOfSight()
 // the focus is when it opens, the keys the reader presses then, and what shows afterwards:
 // which window is active, which control has the focus, and texts by the name of the window,
 // control or menu entry that shows them ("section" is the section at the top of the page,
-// "message" the last message shown during the walk, "messages" how many were shown).
+// "message" the last message shown during the walk, "messages" how many were shown, "note of 3"
+// the note that the book file holds on section 3).
 void tst_accessibility::keyboardWalk_data()
 {
     QTest::addColumn<QString>("open");
@@ -795,6 +807,23 @@ void tst_accessibility::keyboardWalk_data()
         << QStringList{"mnuPara(3): [x] 3"};
     QTest::newRow("About: Enter on Close closes it")
         << "Alt+H A" << "frmAbout" << "cmdClose" << "Return" << "frmMain" << "txtMain" << QStringList{};
+    const QString restore = QStringLiteral("Alt+F R");
+    QTest::newRow("Restore Notes: the copies take the keys, Tab to the notes, Space ticks one, its boxes show it")
+        << restore << "frmRestoreNotes" << "lstBackups" << "Tab Space Alt+Y" << "frmRestoreNotes" << "txtCopy"
+        << QStringList{"lblState: 1 of 1 ticked (Space ticks or unticks). OK takes each ticked note from the copy, "
+                       "in place of the book's.",
+                       "txtNow: written since", "txtCopy: kept in the copy"};
+    QTest::newRow("Restore Notes: Alt+letters press its buttons and leave the focus where it is")
+        << restore << "frmRestoreNotes" << "lstBackups" << "Alt+U Alt+A" << "frmRestoreNotes" << "lstBackups"
+        << QStringList{"lblState: 1 of 1 ticked (Space ticks or unticks). OK takes each ticked note from the copy, "
+                       "in place of the book's.",
+                       "messages: 0", "note of 3: written since"};
+    QTest::newRow("Restore Notes: Enter on OK takes the note ticked by Space")
+        << restore << "frmRestoreNotes" << "lstBackups" << "Tab Space Shift+Tab Shift+Tab Shift+Tab Return" << "frmMain"
+        << "txtMain" << QStringList{"messages: 1", "note of 3: kept in the copy"};
+    QTest::newRow("Restore Notes: Esc takes nothing")
+        << restore << "frmRestoreNotes" << "lstBackups" << "Tab Space Escape" << "frmMain" << "txtMain"
+        << QStringList{"messages: 0", "note of 3: written since"};
 }
 
 void tst_accessibility::keyboardWalk()
@@ -808,6 +837,8 @@ void tst_accessibility::keyboardWalk()
     QFETCH(QStringList, shown);
 
     QTRY_COMPARE(focusName(), QStringLiteral("txtMain"));
+    if (opened == QLatin1String("frmRestoreNotes"))
+        keepACopyWithADifferingNote();
     press(open, window());
     QTRY_COMPARE(activeName(), opened);
     QTRY_COMPARE(focusName(), firstFocus);
@@ -824,6 +855,8 @@ void tst_accessibility::keyboardWalk()
             QTRY_COMPARE(QString::number(currentID()), text);
         else if (name == QLatin1String("messages"))
             QTRY_COMPARE(QString::number(newMessages()), text);
+        else if (name.startsWith(QLatin1String("note of ")))
+            QTRY_COMPARE(test::noteInFile(window()->datMain.databaseName(), name.sliced(8).toInt()), text);
         else if (name == QLatin1String("message"))
             QTRY_COMPARE(newMessages() ? messages().shown.back().text : QString(), text);
         else
@@ -979,6 +1012,10 @@ QStringList tst_accessibility::faultsInEveryWindow(const std::function<QStringLi
         if (menu != window()->mnuMain[0])
             triggerEveryEntry(menu, lookAtWhatIsOnShow);
     }
+    // File, Restore Notes writes nothing before its OK.
+    keepACopyWithADifferingNote();
+    window()->mnuRestoreNotes->trigger();
+    lookAtWhatIsOnShow();
     // Dialogs are the main window's children and go when they close: take its own buttons first.
     QList<QAbstractButton *> buttons = window()->findChildren<QAbstractButton *>();
     buttons.removeIf([this](QAbstractButton *button) { return button->window() != window(); });

@@ -7,8 +7,6 @@
 #include <QMap>
 #include <QMenu>
 #include <QPlainTextEdit>
-#include <QProcess>
-#include <QProcessEnvironment>
 #include <QTest>
 #include <optional>
 #include <sys/stat.h>
@@ -36,41 +34,10 @@ const QByteArray FiveNotes = "\xEF\xBB\xBF"
                              "\xD0\x9F\xD1\x80\xD0\xB8\xD0\xB2\xD0\xB5\xD1\x82 \xCE\xBB\xCF\x8C\xCE\xB3\xCE\xBF\xCF\x82\r\n\r\n";
 const QString GreekAndCyrillic = QStringLiteral("Éden Ἐν Привет λόγος");
 
-// What a run of the program from the command line gave.
-struct CommandRun {
-    bool ended = false; // within the time given, never waiting on a FIFO
-    int exitCode = -1;
-    QString out;
-    QString err;
-};
-
-// Runs quillmere with the arguments and no display; under a shell that lets no file grow,
-// as on a full disk, when fullDisk is set.
-CommandRun runQuillmere(const QStringList &arguments, bool fullDisk = false)
+// Runs quillmere with the arguments and no display, as a scheduled job would.
+test::CommandRun runQuillmere(const QStringList &arguments, bool fullDisk = false)
 {
-    QProcess quillmere;
-    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
-    for (const char *name : {"DISPLAY", "WAYLAND_DISPLAY", "QT_QPA_PLATFORM"})
-        environment.remove(QLatin1String(name));
-    quillmere.setProcessEnvironment(environment);
-    if (fullDisk)
-        quillmere.start(QStringLiteral("/bin/sh"), QStringList{QStringLiteral("-c"),
-                                                               QStringLiteral("trap '' XFSZ; ulimit -f 0; exec \"$@\""),
-                                                               QStringLiteral("sh"), QStringLiteral(QUILL_PROGRAM)}
-                                                       + arguments);
-    else
-        quillmere.start(QStringLiteral(QUILL_PROGRAM), arguments);
-    CommandRun run;
-    run.ended = quillmere.waitForFinished(20000);
-    if (!run.ended) {
-        quillmere.kill();
-        quillmere.waitForFinished();
-        return run;
-    }
-    run.exitCode = quillmere.exitStatus() == QProcess::NormalExit ? quillmere.exitCode() : -1;
-    run.out = QString::fromLocal8Bit(quillmere.readAllStandardOutput());
-    run.err = QString::fromLocal8Bit(quillmere.readAllStandardError());
-    return run;
+    return test::runWithoutDisplay(QStringLiteral(QUILL_PROGRAM), arguments, fullDisk);
 }
 
 bool isFifo(const QString &path)
@@ -147,8 +114,8 @@ void tst_notesexport::fileMenuKeepsItsEntries()
     QStringList entries;
     for (QAction *entry : window()->mnuMain[0]->actions())
         entries << (entry->isSeparator() ? QStringLiteral("-") : entry->text() + u' ' + entry->shortcut().toString());
-    QCOMPARE(entries, (QStringList{"&Print Ctrl+P", "-", "&Export to Text File Ctrl+T", "Export All &Notes... ", "-",
-                                   "E&xit Ctrl+X"}));
+    QCOMPARE(entries, (QStringList{"&Print Ctrl+P", "-", "&Export to Text File Ctrl+T", "Export All &Notes... ",
+                                   "&Import Notes... ", "&Restore Notes... ", "-", "E&xit Ctrl+X"}));
 }
 
 void tst_notesexport::exportsEveryNoteInBookOrder()
@@ -257,7 +224,7 @@ void tst_notesexport::commandLineNeedsNoDisplay()
         arguments << test::buildFixtureBook(running->home.path() + QStringLiteral("/bare.mdb"));
     else if (book == "missing")
         arguments << missing;
-    const CommandRun run = runQuillmere(arguments);
+    const test::CommandRun run = runQuillmere(arguments);
     QVERIFY(run.ended);
     QCOMPARE(run.exitCode, exitCode);
     QCOMPARE(run.out, said.replace(QLatin1String("%1"), exportPath()));
@@ -313,7 +280,7 @@ void tst_notesexport::commandLineNeverWritesOverABook()
     QStringList given = {QStringLiteral("--export-notes")};
     for (const QString &argument : arguments)
         given << paths[argument];
-    const CommandRun run = runQuillmere(given);
+    const test::CommandRun run = runQuillmere(given);
     QVERIFY2(run.ended, "the command waits for ever");
     QCOMPARE(run.exitCode, 1);
     QCOMPARE(run.out, QString());
@@ -389,7 +356,7 @@ void tst_notesexport::failedExportIsTold()
     window()->datMain.moveFirst();
     const QString path = fullDisk ? exportPath() : running->home.path() + QStringLiteral("/no/such/folder/notes.txt");
     if (commandLine) {
-        const CommandRun run = runQuillmere({QStringLiteral("--export-notes"), path, running->book}, fullDisk);
+        const test::CommandRun run = runQuillmere({QStringLiteral("--export-notes"), path, running->book}, fullDisk);
         QVERIFY(run.ended);
         QCOMPARE(run.exitCode, 1);
         QCOMPARE(run.out, QString());

@@ -3,11 +3,13 @@
 #include "app/Application.h"
 #include "store/BookBuilder.h"
 
+#include <QDeadlineTimer>
 #include <QDir>
 #include <QFontDatabase>
 #include <QFile>
 #include <QPrinter>
 #include <QProcess>
+#include <QProcessEnvironment>
 #include <QStandardPaths>
 #include <QTest>
 #include <csignal>
@@ -124,6 +126,22 @@ QString buildFixtureBook(const QString &outputPath, const QString &sectionsName,
     return outputPath;
 }
 
+void writeNoteElsewhere(const QString &book, int id, const QString &note)
+{
+    sqlite3 *db = nullptr;
+    sqlite3_open(book.toUtf8().constData(), &db);
+    sqlite3_busy_timeout(db, 5000);
+    sqlite3_stmt *statement = nullptr;
+    sqlite3_prepare_v2(db, "UPDATE tblMain SET note = ?1 WHERE ID = ?2", -1, &statement, nullptr);
+    const QByteArray text = note.toUtf8();
+    sqlite3_bind_text(statement, 1, text.constData(), int(text.size()), SQLITE_TRANSIENT);
+    sqlite3_bind_int(statement, 2, id);
+    if (sqlite3_step(statement) != SQLITE_DONE)
+        qFatal("the note was not written: %s", sqlite3_errmsg(db));
+    sqlite3_finalize(statement);
+    sqlite3_close(db);
+}
+
 void typeText(QWidget *widget, const QString &text)
 {
     const QStringList lines = text.split(u'\n');
@@ -197,6 +215,35 @@ QString buildSampleBook(const QString &outputPath)
     if (problem)
         qFatal("sample book not built: %s", qPrintable(*problem));
     return outputPath;
+}
+
+CommandRun runWithoutDisplay(const QString &program, const QStringList &arguments, bool fullDisk)
+{
+    QProcess started;
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    for (const char *name : {"DISPLAY", "WAYLAND_DISPLAY", "QT_QPA_PLATFORM"})
+        environment.remove(QLatin1String(name));
+    started.setProcessEnvironment(environment);
+    if (fullDisk)
+        started.start(QStringLiteral("/bin/sh"), QStringList{QStringLiteral("-c"),
+                                                             QStringLiteral("trap '' XFSZ; ulimit -f 0; exec \"$@\""),
+                                                             QStringLiteral("sh"), program}
+                                                     + arguments);
+    else
+        started.start(program, arguments);
+    CommandRun run;
+    QDeadlineTimer deadline(20000);
+    while (!(run.ended = started.waitForFinished(50)) && !deadline.hasExpired())
+        QCoreApplication::processEvents();
+    if (!run.ended) {
+        started.kill();
+        started.waitForFinished();
+        return run;
+    }
+    run.exitCode = started.exitStatus() == QProcess::NormalExit ? started.exitCode() : -1;
+    run.out = QString::fromLocal8Bit(started.readAllStandardOutput());
+    run.err = QString::fromLocal8Bit(started.readAllStandardError());
+    return run;
 }
 
 QString buildLargeBook(const QString &outputPath, int sectionCount)

@@ -68,6 +68,9 @@ private:
     void (*previous)(int) = nullptr;
 };
 
+// Writes a section's note as another program would, on a connection of its own.
+void writeNoteElsewhere(const QString &book, int id, const QString &note);
+
 // Types the text into the widget that has the focus there, one key a character, as a keyboard
 // of the text's script types it; a line break is the Return key.
 void typeText(QWidget *widget, const QString &text);
@@ -93,6 +96,17 @@ QString buildSampleBook(const QString &outputPath);
 // something meanwhile.
 constexpr int LargeBookSections = 2400;
 QString buildLargeBook(const QString &outputPath, int sections = LargeBookSections);
+
+// What a run of a program from the command line gave.
+struct CommandRun {
+    bool ended = false; // within the time given, never waiting on a FIFO
+    int exitCode = -1;
+    QString out;
+    QString err;
+};
+// Runs the program with the arguments and no display; under a shell that lets no file grow, as
+// on a full disk, when fullDisk is set. The test's own windows go on answering meanwhile.
+CommandRun runWithoutDisplay(const QString &program, const QStringList &arguments, bool fullDisk = false);
 
 // Answers every message instead of the reader, and keeps what was shown. The newest recorder
 // living answers, whatever order recorders go in, so that no message of a test ever reaches a
@@ -124,6 +138,7 @@ public:
     std::function<bool(DialogRequest &)> answer;
     void cancel();
     void saveAs(const QString &path);
+    void openFile(const QString &path) { saveAs(path); } // the file chosen in the open dialog
     void printToPdf(const QString &path, int copies = 1);
 
     std::vector<DialogRequest> shown; // as given, before the answer
