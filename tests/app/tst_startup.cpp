@@ -620,7 +620,7 @@ void tst_startup::readOnlyBookKeepsEveryNoteAndTheReadingView()
     const QString book = test::buildSampleBook(homeBook());
     test::ReadOnlyFile readOnly(book);
     if (!readOnly.ok())
-        QSKIP("this file system cannot make the book read-only");
+        QUILL_SKIP_MISSING("this file system cannot make the book read-only");
     window = start();
     // The reader learns it from the start, in the window, without a box that takes the keys.
     QVERIFY(!window->lblNotesNotice->isHidden());
@@ -686,7 +686,7 @@ void tst_startup::notesThatCannotBeSavedAnywhereAskBeforeEnding()
     const QString book = test::buildFixtureBook(homeBook());
     test::ReadOnlyFile readOnly(book);
     if (!readOnly.ok())
-        QSKIP("this file system cannot make the book read-only");
+        QUILL_SKIP_MISSING("this file system cannot make the book read-only");
     // Where the recovery file should go stands a plain file, so no folder can be made there.
     QDir().mkpath(home->dataFolder());
     QFile blocker(home->dataFolder() + "/kzrn");

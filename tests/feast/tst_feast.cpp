@@ -251,9 +251,6 @@ void tst_feast::keysReachOnlyTheStepOnShow()
     // Save to Disk and Cancel are step 5's: on step 1 their keys do nothing.
     press(Qt::Key_S, Qt::AltModifier);
     press(Qt::Key_C, Qt::AltModifier);
-    QTest::qWait(300); // a button's shortcut presses it a moment later
-    QVERIFY(dialogs.shown.empty());
-    QVERIFY(wizard->isVisible());
 
     // Each step takes the keys at its first control.
     const QStringList firstControls = {"cmbFeastname", "cmbNumber", "txtConcept"};
@@ -261,6 +258,10 @@ void tst_feast::keysReachOnlyTheStepOnShow()
         press(Qt::Key_N, Qt::AltModifier);
         QTRY_COMPARE(stepOnShow(wizard), step);
         QCOMPARE(focused(), firstControls[step - 2]);
+        // A button's shortcut presses it a moment later, in the order pressed: Save to Disk
+        // and Cancel would have been pressed before Next.
+        QVERIFY(dialogs.shown.empty());
+        QVERIFY(wizard->isVisible());
     }
     QCOMPARE(focused(), QStringLiteral("txtConcept"));
     QTest::keyClicks(QApplication::focusWidget(), "mercy");
@@ -286,10 +287,11 @@ void tst_feast::keysReachOnlyTheStepOnShow()
     QCOMPARE(focused(), QStringLiteral("cmbFeastname"));
     press(Qt::Key_P, Qt::AltModifier);
     QTRY_COMPARE(stepOnShow(wizard), 1);
-    // Step 1 has no Previous: Alt+P does nothing there.
+    // Step 1 has no Previous: Alt+P does nothing there, and Next, pressed after it, goes to step 2.
     press(Qt::Key_P, Qt::AltModifier);
-    QTest::qWait(300);
-    QCOMPARE(stepOnShow(wizard), 1);
+    press(Qt::Key_N, Qt::AltModifier);
+    QTRY_COMPARE(stepOnShow(wizard), 2);
+    QCOMPARE(focused(), QStringLiteral("cmbFeastname"));
     for (QPushButton *button : wizard->findChildren<QPushButton *>())
         QVERIFY2(!button->isDefault() && !button->autoDefault(), qPrintable(button->objectName()));
 }

@@ -114,7 +114,7 @@ void tst_notefaults::faultKeepsTheNoteAndSaysWhy()
     } else if (tag.startsWith("read-only")) {
         readOnly = std::make_unique<test::ReadOnlyFile>(tag == "read-only book" ? book : QFileInfo(book).absolutePath());
         if (!readOnly->ok())
-            QSKIP("this file system cannot make a file or folder read-only");
+            QUILL_SKIP_MISSING("this file system cannot make a file or folder read-only");
     } else {
         QVERIFY(QFile::remove(book));
         if (tag == "book replaced")
@@ -185,7 +185,7 @@ void tst_notefaults::readOnlyBookIsSaidFromOpeningAndLosesNoKey()
 {
     test::ReadOnlyFile readOnly(running->book);
     if (!readOnly.ok())
-        QSKIP("this file system cannot make a file read-only");
+        QUILL_SKIP_MISSING("this file system cannot make a file read-only");
     running->restart();
     QLabel *notice = window()->lblNotesNotice;
     QVERIFY(!notice->isHidden());
@@ -220,7 +220,7 @@ void tst_notefaults::settingsFolderReadOnlyAtShutDownIsSaidOnce()
     QDir().mkpath(folder);
     test::ReadOnlyFile readOnly(folder);
     if (!readOnly.ok())
-        QSKIP("this file system cannot make a folder read-only");
+        QUILL_SKIP_MISSING("this file system cannot make a folder read-only");
     QVERIFY(window()->close());
     QCOMPARE(messages().texts(), QStringList{QStringLiteral(
         "Your settings and bookmarks could not be saved, because the folder %1 cannot be written. Those made "
@@ -334,7 +334,7 @@ void tst_notefaults::backupThatCannotBeMadeIsSaidOnce()
     } else {
         readOnly.emplace(folder);
         if (!readOnly->ok())
-            QSKIP("this file system cannot make a folder read-only");
+            QUILL_SKIP_MISSING("this file system cannot make a folder read-only");
     }
     QVERIFY(window()->close());
     diskFull = false;
@@ -359,7 +359,7 @@ int main(int argc, char *argv[])
     if (!test::facesOfSetUpInstalled())
         return 1;
     tst_notefaults test;
-    return QTest::qExec(&test, argc, argv);
+    return test::exitCode(QTest::qExec(&test, argc, argv));
 }
 
 #include "tst_notefaults.moc"

@@ -57,6 +57,7 @@ private slots:
     void fileMenuKeepsItsEntries();
     void exportsEveryNoteInBookOrder();
     void erasedNoteLeavesTheFileAndTheExport();
+    void lastSectionsNoteIsExportedAndCountedInCharacters();
     void existingFileIsReplacedOnlyOnYes_data();
     void existingFileIsReplacedOnlyOnYes();
     void cancelledDialogWritesNothing();
@@ -143,6 +144,20 @@ void tst_notesexport::erasedNoteLeavesTheFileAndTheExport()
     window()->mnuExportNotes->trigger();
     QCOMPARE(contentOf(exportPath()),
              QByteArray(FiveNotes).replace("2:1  p.3  (23 characters)\r\nfirst line\r\nsecond line\r\n\r\n", ""));
+    QVERIFY(messages().shown.empty());
+}
+
+// The book's last section has a note too, with a letter beyond sixteen bits: "clef 𝄞" is six
+// characters, though seven UTF-16 units and nine bytes.
+void tst_notesexport::lastSectionsNoteIsExportedAndCountedInCharacters()
+{
+    writeNote(30, QStringLiteral("clef \U0001D11E"));
+    writeNote(1, QStringLiteral("a"));
+    dialogs->saveAs(exportPath());
+    window()->mnuExportNotes->trigger();
+    QCOMPARE(contentOf(exportPath()), QByteArray("\xEF\xBB\xBF"
+                                                 "HOSEA  p.3  (1 character)\r\na\r\n\r\n"
+                                                 "29:1  p.14  (6 characters)\r\nclef \xF0\x9D\x84\x9E\r\n\r\n"));
     QVERIFY(messages().shown.empty());
 }
 

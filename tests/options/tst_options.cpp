@@ -330,7 +330,7 @@ void tst_options::fontDialogKeepsTheFaceAndTheSizesThatLoad()
     QFETCH(QString, storedName);
     QFETCH(int, storedSize);
     if (QFontDatabase::families().contains(QStringLiteral("Times New Roman")))
-        QSKIP("Times New Roman is installed here");
+        QUILL_SKIP_MISSING("Times New Roman is installed here");
     QCOMPARE(state().DisplaySettings.FontName, QStringLiteral("Times New Roman"));
     test::DialogRecorder dialogs;
     QString offered;

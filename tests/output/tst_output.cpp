@@ -5,6 +5,7 @@
 #include "output/TextFile.h"
 #include "output/frmTempWindow.h"
 #include "platform/CommonDialog.h"
+#include "platform/NewFile.h"
 #include "platform/PrinterQueues.h"
 #include "platform/WriteTarget.h"
 
@@ -83,6 +84,7 @@ private slots:
     void lineBreaksBecomeCrLf();
     void textFileReplacesTheWholeContent();
     void failedWriteLeavesTheFileAsItWas();
+    void newFileWrittenInPartIsRemoved();
     void noLetterBecomesAQuestionMark();
     void writingNeverReplacesABookOrWhatIsNoFile_data();
     void writingNeverReplacesABookOrWhatIsNoFile();
@@ -185,7 +187,7 @@ void tst_output::failedWriteLeavesTheFileAsItWas()
     {
         test::ReadOnlyFile readOnly(path);
         if (!readOnly.ok())
-            QSKIP("this file system cannot make a file read-only");
+            QUILL_SKIP_MISSING("this file system cannot make a file read-only");
         // A read-only file in a writable folder could be replaced by renaming; root's
         // immutable flag stops that too, a plain user's read-only mode does not.
         if (::geteuid() == 0)
@@ -199,6 +201,25 @@ void tst_output::failedWriteLeavesTheFileAsItWas()
     QCOMPARE(fileBytes(path), QByteArray("kept as it was"));
     QCOMPARE(QDir(folder.path()).entryList(QDir::Files), QStringList{QStringLiteral("page.txt")});
     QVERIFY(writeTextFile(folder.filePath(QStringLiteral("no/such/folder.txt")), QStringLiteral("x")));
+}
+
+// A new file (the notes recovery file, the left-over notes) that the disk has no room for is
+// removed again, so that part of it never passes for the whole; the reader's own file under the
+// first name is left as it was.
+void tst_output::newFileWrittenInPartIsRemoved()
+{
+    QTemporaryDir folder;
+    const auto numbered = [&folder](int number) { return folder.filePath(QStringLiteral("notes-%1.txt").arg(number)); };
+    writeBytes(numbered(1), "the reader's own");
+    NewFile written;
+    {
+        test::FullDisk full;
+        written = writeNewFile(numbered, QByteArray(4096, 'n'));
+    }
+    QVERIFY(written.problem);
+    QCOMPARE(written.path, numbered(2));
+    QCOMPARE(QDir(folder.path()).entryList(QDir::Files), QStringList{QStringLiteral("notes-1.txt")});
+    QCOMPARE(fileBytes(numbered(1)), QByteArray("the reader's own"));
 }
 
 // The notes are always UTF-8; the page and the Feast writings only when the code page lacks a

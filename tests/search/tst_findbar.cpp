@@ -22,15 +22,20 @@ private slots:
     void criterionKeepsTheTextWhole_data();
     void criterionKeepsTheTextWhole();
     void nothingFoundShowsBothMessagesAndKeepsThePage();
+    void nextWalksThePageThenMovesOn_data() { test::byScanAndByIndex(); }
     void nextWalksThePageThenMovesOn();
+    void lastThenPreviousWalkBackwards_data() { test::byScanAndByIndex(); }
     void lastThenPreviousWalkBackwards();
     void firstOnTheFirstMatchSelectsItAgain();
+    void wholeWordNeedsABlankOnEachSide_data() { test::byScanAndByIndex(); }
     void wholeWordNeedsABlankOnEachSide();
+    void apostropheIsSearchedAsTyped_data() { test::byScanAndByIndex(); }
     void apostropheIsSearchedAsTyped();
     void wildcardsActBetweenSectionsOnly();
     void emptyTextIsRefused();
     void malformedTextIsExplained();
     void enterPressesNextAndLeavesTheCaretInFront();
+    void queryModeFindsOnlyAmongResults_data() { test::byScanAndByIndex(); }
     void queryModeFindsOnlyAmongResults();
     void altFOpensTheFileMenuEveryTime();
 
@@ -90,6 +95,8 @@ void tst_findbar::nothingFoundShowsBothMessagesAndKeepsThePage()
 
 void tst_findbar::nextWalksThePageThenMovesOn()
 {
+    QFETCH(bool, indexReady);
+    QVERIFY(test::answerBodySearchesBy(running->book, indexReady));
     find("LORD", 2); // First: section 1, its page's first LORD selected
     QCOMPARE(currentID(), 1);
     const QString page = window()->txtMain->toPlainText();
@@ -114,6 +121,8 @@ void tst_findbar::nextWalksThePageThenMovesOn()
 
 void tst_findbar::lastThenPreviousWalkBackwards()
 {
+    QFETCH(bool, indexReady);
+    QVERIFY(test::answerBodySearchesBy(running->book, indexReady));
     find("lord", 3);
     QCOMPARE(currentID(), 1049);
     QVERIFY(selected().compare("lord", Qt::CaseInsensitive) == 0);
@@ -137,6 +146,8 @@ void tst_findbar::firstOnTheFirstMatchSelectsItAgain()
 
 void tst_findbar::wholeWordNeedsABlankOnEachSide()
 {
+    QFETCH(bool, indexReady);
+    QVERIFY(test::answerBodySearchesBy(running->book, indexReady));
     window()->datMain.findFirst("ID = 7");
     find("Lord", 0, true);
     QCOMPARE(window()->txtFind->text(), QStringLiteral(" Lord "));
@@ -151,6 +162,8 @@ void tst_findbar::wholeWordNeedsABlankOnEachSide()
 
 void tst_findbar::apostropheIsSearchedAsTyped()
 {
+    QFETCH(bool, indexReady);
+    QVERIFY(test::answerBodySearchesBy(running->book, indexReady));
     find("LORD's", 0);
     QVERIFY(messages().shown.empty());
     QCOMPARE(currentID(), 117);
@@ -199,6 +212,8 @@ void tst_findbar::enterPressesNextAndLeavesTheCaretInFront()
 
 void tst_findbar::queryModeFindsOnlyAmongResults()
 {
+    QFETCH(bool, indexReady);
+    QVERIFY(test::answerBodySearchesBy(running->book, indexReady));
     state().flags.QueryActive = true;
     window()->datMain.setRecordSource("select * from tblMain where body like \"*mercy*\"");
     window()->datMain.refresh();

@@ -44,7 +44,9 @@ private slots:
     void cleanup();
     void statement_data();
     void statement();
+    void countMessageAndFirstResult_data() { test::byScanAndByIndex(); }
     void countMessageAndFirstResult();
+    void andBindsBeforeOr_data() { test::byScanAndByIndex(); }
     void andBindsBeforeOr();
     void headerIndexListsExactlyTheResults();
     void nothingFoundBringsBackTheWholeBook();
@@ -124,12 +126,14 @@ void tst_query::statement()
 
 void tst_query::countMessageAndFirstResult()
 {
+    QFETCH(bool, indexReady);
     frmQuery *dialog = openQuery();
     QVERIFY(dialog);
     QCOMPARE(dialog->windowTitle(), QStringLiteral("Query to view only certain paragraphs"));
     dialog->txtQuery[0]->setText("mercy");
     dialog->txtQuery[1]->setText("truth");
     dialog->cboAndOr[0]->setCurrentText("OR");
+    QVERIFY(test::answerBodySearchesBy(running->book, indexReady));
     run(dialog);
 
     const QList<int> expected = sqliteIDs(running->book, "body LIKE '%mercy%' OR body LIKE '%truth%'");
@@ -149,11 +153,13 @@ void tst_query::countMessageAndFirstResult()
 
 void tst_query::andBindsBeforeOr()
 {
+    QFETCH(bool, indexReady);
     frmQuery *dialog = openQuery();
     dialog->txtQuery[0]->setText("mercy");
     dialog->txtQuery[1]->setText("Jonah");
     dialog->txtQuery[2]->setText("LORD");
     dialog->cboAndOr[0]->setCurrentText("OR");
+    QVERIFY(test::answerBodySearchesBy(running->book, indexReady));
     run(dialog);
     const QList<int> expected =
         sqliteIDs(running->book, "body LIKE '%mercy%' OR (body LIKE '%Jonah%' AND body LIKE '%LORD%')");

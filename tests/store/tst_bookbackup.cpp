@@ -137,7 +137,7 @@ void tst_bookbackup::runThatWritesNoNoteLeavesNone()
     if (bookReadOnly) {
         readOnly.emplace(running->book);
         if (!readOnly->ok())
-            QSKIP("this file system cannot make a file read-only");
+            QUILL_SKIP_MISSING("this file system cannot make a file read-only");
         typeNote("Not in the book");
     }
     window()->hsbMain->setValue(5);

@@ -170,6 +170,14 @@ void tst_bookbuilder::toolReplacesABookWithNotesOnlyWhenForced()
                  .arg(output));
     QCOMPARE(notesIn(output), 2);
 
+    // Carrying another book's notes into it is no leave to drop its own.
+    const QString other = folder.filePath(QStringLiteral("other-edition.mdb"));
+    QVERIFY(!buildBook(test::fixturePath("small.tsv"), test::fixturePath("small-divisions.txt"), other));
+    tool.start(QStringLiteral(KZRN_BUILD), source + QStringList{"--notes-from", other});
+    QVERIFY(tool.waitForFinished());
+    QCOMPARE(tool.exitCode(), 1);
+    QCOMPARE(notesIn(output), 2);
+
     tool.start(QStringLiteral(KZRN_BUILD), QStringList{"--force"} + source);
     QVERIFY(tool.waitForFinished());
     QCOMPARE(tool.exitCode(), 0);

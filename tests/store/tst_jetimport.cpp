@@ -279,6 +279,11 @@ void tst_jetimport::refusesWhatIsNotABook_data()
     for (const char *fixture : {"legacy-jet4.mdb", "legacy-ace.accdb"})
         QTest::addRow("long note cut, %s", fixture) << cutShort(fixture, 1772)
                                                     << "is damaged: the note of section 6 cannot be read whole.";
+    // One bit of the length that section 1's note states, which its row holds: a byte more than
+    // the row's, so that a byte of the note would be missing.
+    for (const auto &[fixture, header] : {std::pair("legacy-jet4.mdb", 116398), std::pair("legacy-ace.accdb", 345774)})
+        QTest::addRow("a note shorter than it says, %s", fixture)
+            << withBitFlipped(fixture, header, 0) << "is damaged: the note of section 1 cannot be read whole.";
     // The row of section 11 marked deleted by one bit: the library passes over it.
     QTest::newRow("a section's row lost") << withBitFlipped("legacy-jet4.mdb", 114723, 6)
                                           << "is damaged: only 59 of the 60 sections of its table tblMain can be read.";
@@ -340,7 +345,7 @@ void tst_jetimport::refusesWhatIsNotABook()
 void tst_jetimport::readsNoMoreMemoryThanTheTextsNeed()
 {
 #if defined(__SANITIZE_ADDRESS__)
-    QSKIP("the address sanitizer needs more address space than the limit leaves");
+    QUILL_SKIP_MISSING("the address sanitizer needs more address space than the limit leaves");
 #else
     const QString original = copyFixture("legacy-jet4.mdb", home->path() + "/large.mdb");
     QVERIFY(QFile(original).resize(qint64(1900) << 20));
@@ -653,7 +658,7 @@ void tst_jetimport::startUpReportsAFailedConversion()
     if (readOnlyFolder) {
         lockedFolder.emplace(home->path() + "/kzrn");
         if (!lockedFolder->ok())
-            QSKIP("this file system cannot make the folder read-only");
+            QUILL_SKIP_MISSING("this file system cannot make the folder read-only");
     }
     test::MessageRecorder messages(MessageAnswer::Yes);
     QVERIFY(!startQuillmere().window);

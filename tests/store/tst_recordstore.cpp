@@ -42,9 +42,13 @@ private slots:
     void largeBookIsReadWholeWhenFirstNeeded();
     void bookOverwrittenWhileItOpensIsReadAgainWhole_data();
     void bookOverwrittenWhileItOpensIsReadAgainWhole();
+    void waitingNoteOutlastsTheFilesOlderNote();
+    void bookChangedInItsFirstSectionsKeepsTheReaderOnTheirSection();
     void trigramIndexGivesTheSameAnswersAsTheScan();
     void bodiesComparedAndCutAsWritten_data();
     void bodiesComparedAndCutAsWritten();
+    void bodyQueriesFindTheSectionsThatHoldThem_data();
+    void bodyQueriesFindTheSectionsThatHoldThem();
     void unmatchedFindLeavesTheRowAndSaysSo();
     void numberFieldsLikeNeverLookAtNotes();
     void malformedCriterionMovesNothing();
@@ -66,6 +70,8 @@ private slots:
     void likeStopsAtTheEndOfEachText();
 
 private:
+    QString largeBookWithEmptyBodies();
+
     QTemporaryDir folder;
     QString bookPath;
     std::unique_ptr<RecordStore> store;
@@ -330,6 +336,73 @@ void tst_recordstore::bookOverwrittenWhileItOpensIsReadAgainWhole()
     QCOMPARE(early.value(u"body").toString(), QStringLiteral("Rewritten section 1"));
 }
 
+// The reader's note waits, the file having been put aside for a copy of it, when the rest of the
+// book is read from that copy: the copy's older note on the section does not take its place.
+void tst_recordstore::waitingNoteOutlastsTheFilesOlderNote()
+{
+    const QString path = test::buildLargeBook(folder.filePath(QStringLiteral("older-note.mdb")));
+    test::writeNotes(path, {{1, QStringLiteral("older")}});
+    const QString copy = folder.filePath(QStringLiteral("older-note-copy.mdb"));
+    QFile::remove(copy);
+    QVERIFY(QFile::copy(path, copy));
+
+    RecordStore early;
+    early.setDatabaseName(path);
+    early.setRecordSource(QStringLiteral("tblMain"));
+    early.refresh();
+    QVERIFY(!early.wholeBookRead());
+    QCOMPARE(std::rename(QFile::encodeName(copy).constData(), QFile::encodeName(path).constData()), 0);
+    QVERIFY(early.writeNote(QStringLiteral("mine")).problem); // the file is not the one opened
+    std::optional<RestRead> told;
+    early.readRestInBackground([&told](const RestRead &outcome) { told = outcome; });
+    QTRY_VERIFY(told.has_value());
+    QVERIFY(early.wholeBookRead());
+    QCOMPARE(currentID(early), 1);
+    QCOMPARE(early.value(u"note").toString(), QStringLiteral("mine"));
+    QCOMPARE(early.unsavedNotes().size(), size_t(1));
+    QCOMPARE(early.unsavedNotes().front().note, QStringLiteral("mine"));
+}
+
+// Another program writes the book over in place, a section among the first ones gone and a note
+// on the reader's section, before the rest is read: the reader stays on their section, and is
+// shown its note as the file holds it now.
+void tst_recordstore::bookChangedInItsFirstSectionsKeepsTheReaderOnTheirSection()
+{
+    const QString path = test::buildLargeBook(folder.filePath(QStringLiteral("changed-early.mdb")));
+    const QString edition = folder.filePath(QStringLiteral("changed-early-edition.mdb"));
+    QFile::remove(edition);
+    QVERIFY(QFile::copy(path, edition));
+    sqlite3 *db = nullptr;
+    sqlite3_open(edition.toUtf8().constData(), &db);
+    QCOMPARE(sqlite3_exec(db, "DELETE FROM tblMain WHERE ID = 40; UPDATE tblMain SET note = 'theirs' WHERE ID = 50;",
+                          nullptr, nullptr, nullptr),
+             SQLITE_OK);
+    sqlite3_close(db);
+
+    RecordStore early;
+    early.setDatabaseName(path);
+    early.setRecordSource(QStringLiteral("tblMain"));
+    early.refresh();
+    for (int id = 1; id < 50; ++id) // a find would read the rest first
+        early.moveNext();
+    QCOMPARE(currentID(early), 50);
+    QVERIFY(!early.wholeBookRead());
+    QFile other(edition);
+    QVERIFY(other.open(QIODevice::ReadOnly));
+    QFile book(path);
+    QVERIFY(book.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    QVERIFY(book.write(other.readAll()) > 0);
+    book.close();
+
+    std::optional<RestRead> told;
+    early.readRestInBackground([&told](const RestRead &outcome) { told = outcome; });
+    QTRY_VERIFY(told.has_value());
+    QVERIFY(!told->problem);
+    QTRY_COMPARE(currentID(early), 50);
+    QCOMPARE(early.value(u"note").toString(), QStringLiteral("theirs"));
+    QCOMPARE(early.recordCount(), test::LargeBookSections - 1);
+}
+
 // Finds and queries asked before the whole book is read, while the index of its bodies is
 // built and once it is ready: the index only narrows what the scan looks at.
 void tst_recordstore::trigramIndexGivesTheSameAnswersAsTheScan()
@@ -418,6 +491,111 @@ void tst_recordstore::bodiesComparedAndCutAsWritten()
         for (const size_t units : {size_t(0), size_t(1), size_t(6), size_t(64), size_t(65), size_t(199), size_t(1000)})
             QCOMPARE(held->body(1, units).value_or(QString()), whole.left(qsizetype(units)));
     }
+}
+
+
+// The large book, with no body at all in the sections whose ID ends in 50 and stands after an
+// odd hundred (150, 350, ... 2350): those are neither True nor False for a LIKE on the body.
+QString tst_recordstore::largeBookWithEmptyBodies()
+{
+    const QString path = folder.filePath(QStringLiteral("empty-bodies.mdb"));
+    if (QFile::exists(path))
+        return path;
+    test::buildLargeBook(path);
+    sqlite3 *db = nullptr;
+    sqlite3_open(path.toUtf8().constData(), &db);
+    const int updated = sqlite3_exec(db, "UPDATE tblMain SET body = NULL WHERE ID % 200 = 150", nullptr, nullptr, nullptr);
+    sqlite3_close(db);
+    if (updated != SQLITE_OK)
+        qFatal("bodies not emptied");
+    return path;
+}
+
+namespace {
+
+bool hasEmptyBody(int id)
+{
+    return id % 200 == 150;
+}
+
+// The IDs of the large book's sections, but those without a body, for which `holds` is true.
+QList<int> largeBookIDs(const std::function<bool(int id)> &holds)
+{
+    QList<int> ids;
+    for (int id = 1; id <= test::LargeBookSections; ++id) {
+        if (!hasEmptyBody(id) && holds(id))
+            ids << id;
+    }
+    return ids;
+}
+
+bool speaksOfMercy(int id)
+{
+    return id % 97 == 0;
+}
+
+} // namespace
+
+// Queries and finds on the body, answered by the scan and, once it is handed over, by the
+// trigram index, against the sections the large book was built with. Each section's body is
+// "Section ID speaks of mercy|truth. " and then "And the LORD spake unto the people, saying. "
+// ten times over.
+void tst_recordstore::bodyQueriesFindTheSectionsThatHoldThem_data()
+{
+    QTest::addColumn<bool>("indexReady");
+    QTest::addColumn<QString>("where");
+    QTest::addColumn<QList<int>>("expected");
+    const QList<int> noSection;
+    const struct {
+        const char *name;
+        const char *where;
+        QList<int> expected;
+    } queries[] = {
+        // Every trigram of the phrase lies in each "truth" section, the phrase in none.
+        {"phrase of common trigrams", "body like '*of the lord*'", noSection},
+        {"phrase", "body like '*of mercy. and the lord*'", largeBookIDs(speaksOfMercy)},
+        {"three letters", "body like '*rcy*'", largeBookIDs(speaksOfMercy)},
+        {"digit wildcards", "body like '*section 1#7 *'", {107, 117, 127, 137, 147, 157, 167, 177, 187, 197}},
+        {"not", "not body like '*mercy*'", largeBookIDs([](int id) { return !speaksOfMercy(id); })},
+        {"not of every body", "not body like '*lord spake*'", noSection},
+        {"or", "body like '*mercy*' or body like '*section 2#00 *'",
+         largeBookIDs([](int id) { return speaksOfMercy(id) || (id >= 2000 && id % 100 == 0); })},
+        {"and", "body like '*mercy*' and body like '*section 1*'",
+         {194, 1067, 1164, 1261, 1358, 1455, 1552, 1649, 1746, 1843, 1940}},
+        {"and not", "body like '*section 23*' and not body like '*section 23#*'", {23}},
+    };
+    for (const bool indexReady : {false, true}) {
+        for (const auto &query : queries) {
+            QTest::addRow("%s, %s", query.name, indexReady ? "by the index" : "by the scan")
+                << indexReady << QString::fromLatin1(query.where) << query.expected;
+        }
+    }
+}
+
+void tst_recordstore::bodyQueriesFindTheSectionsThatHoldThem()
+{
+    QFETCH(bool, indexReady);
+    QFETCH(QString, where);
+    QFETCH(QList<int>, expected);
+    const QString path = largeBookWithEmptyBodies();
+    RecordStore query;
+    query.setDatabaseName(path);
+    query.setRecordSource(QStringLiteral("tblMain"));
+    query.refresh();
+    const auto book = OpenBook::open(path);
+    if (indexReady) {
+        book->waitForBodyIndex();
+        QVERIFY(book->bodyIndexReady());
+    } else {
+        book->readWholeBook();
+        QVERIFY(!book->bodyIndexReady()); // handed over on the event loop's turn only
+    }
+    QCOMPARE(test::idsFound(query, where), expected);
+    QCOMPARE(test::idsFound(query, where, false), QList<int>(expected.rbegin(), expected.rend()));
+    query.setRecordSource(QStringLiteral("select * from tblMain where ") + where);
+    query.refresh();
+    QCOMPARE(test::idsToTheEnd(query), expected);
+    QCOMPARE(book->bodyIndexReady(), indexReady);
 }
 
 void tst_recordstore::unmatchedFindLeavesTheRowAndSaysSo()

@@ -2,6 +2,7 @@
 
 #include "app/Application.h"
 #include "store/BookBuilder.h"
+#include "store/OpenBook.h"
 
 #include <QDeadlineTimer>
 #include <QDir>
@@ -148,8 +149,13 @@ void typeText(QWidget *widget, const QString &text)
     for (qsizetype i = 0; i < lines.size(); ++i) {
         if (i > 0)
             QTest::keyClick(widget, Qt::Key_Return);
-        for (const QChar character : lines[i])
-            QTest::sendKeyEvent(QTest::Click, widget, Qt::Key_unknown, QString(character), Qt::NoModifier);
+        const QString &line = lines[i];
+        for (qsizetype at = 0; at < line.size();) {
+            // A letter beyond sixteen bits is one key, its two halves one text.
+            const qsizetype units = line[at].isHighSurrogate() && at + 1 < line.size() ? 2 : 1;
+            QTest::sendKeyEvent(QTest::Click, widget, Qt::Key_unknown, line.mid(at, units), Qt::NoModifier);
+            at += units;
+        }
     }
 }
 
@@ -206,6 +212,23 @@ QList<int> idsToTheEnd(RecordStore &store)
     for (; !store.eof() && ids.size() < MostWalkSteps; store.moveNext())
         ids << store.value(u"ID").toInt();
     return ids;
+}
+
+bool answerBodySearchesBy(const QString &book, bool index)
+{
+    const auto open = OpenBook::open(book);
+    if (index)
+        open->waitForBodyIndex();
+    else
+        open->readWholeBook();
+    return open->bodyIndexReady() == index;
+}
+
+void byScanAndByIndex()
+{
+    QTest::addColumn<bool>("indexReady");
+    QTest::newRow("by the scan") << false;
+    QTest::newRow("by the index") << true;
 }
 
 QString buildSampleBook(const QString &outputPath)

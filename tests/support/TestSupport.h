@@ -87,6 +87,13 @@ void writeNotes(const QString &book, const std::map<int, QString> &notes);
 QList<int> idsFound(RecordStore &store, const QString &criterion, bool forward = true);
 QList<int> idsToTheEnd(RecordStore &store);
 
+// Finds and queries on the body scan it until the trigram index of the open book is handed over,
+// and go by its candidates after. Reads the book whole, then hands the index over at once, or
+// leaves it for the event loop's turn. Whether the book answers as asked.
+bool answerBodySearchesBy(const QString &book, bool index);
+// Adds the column "indexReady", a row for each way.
+void byScanAndByIndex();
+
 // Makes the project's sample book at the given path.
 QString buildSampleBook(const QString &outputPath);
 // A book too large to be read whole at opening: LargeBookSections sections of some 500 bytes,
@@ -181,9 +188,10 @@ bool facesOfSetUpInstalled();
 
 // ctest reports a test program that ends with this code as skipped (SKIP_RETURN_CODE).
 constexpr int SkippedExitCode = 77;
-// Notes that a test cannot run because something it needs (a fixture, a tool, a font) is not
-// there. A test program that noted it ends with SkippedExitCode unless a test failed, so that a
-// run without its inputs is never reported as passed. QUILL_SKIP_MISSING notes it and skips.
+// Notes that a test cannot run because something it needs (a fixture, a tool, a font, a file
+// system that can make a file read-only) is not there. A test program that noted it ends with
+// SkippedExitCode unless a test failed, so that a run without its inputs is never reported as
+// passed. QUILL_SKIP_MISSING notes it and skips: every skip goes through it.
 void noteMissing();
 // What a test program ends with, given the failures that QTest::qExec counted.
 int exitCode(int failures);
