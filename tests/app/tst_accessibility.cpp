@@ -9,6 +9,7 @@
 #include <QAction>
 #include <QApplication>
 #include <QComboBox>
+#include <QDialog>
 #include <QGroupBox>
 #include <QLabel>
 #include <QLineEdit>
@@ -20,6 +21,7 @@
 #include <QPushButton>
 #include <QRegularExpression>
 #include <QScrollBar>
+#include <QStyleOptionButton>
 #include <QStyleOptionGroupBox>
 #include <QTest>
 #include <algorithm>
@@ -655,6 +657,7 @@ private slots:
     void pageTextAndNoteExposeTheirTextAndSelection();
     void tabGoesThroughTheControlsAsTheyStand();
     void everyCaptionFitsItsControl();
+    void fittedButtonsHoldTheirCaptionsInsideTheirBevel();
     void tabReachesNothingOutOfSight();
     void keyboardWalk_data();
     void keyboardWalk();
@@ -723,6 +726,31 @@ void tst_accessibility::everyCaptionFitsItsControl()
     for (const QString &fault : clipped)
         qInfo().noquote() << fault;
     QVERIFY2(clipped.isEmpty(), qPrintable(clipped.join(u'\n')));
+}
+
+// A button draws its caption inside its bevel, not over its whole rectangle: buttons a few
+// pixels either side of the caption's width, once fitted, each hold it where the style draws it.
+// The room is asked of the style here, apart from the fitting's own measure.
+void tst_accessibility::fittedButtonsHoldTheirCaptionsInsideTheirBevel()
+{
+    QDialog dialog;
+    const QString caption = QStringLiteral("Restore Notes");
+    const int needed = QFontMetrics(dialog.font()).horizontalAdvance(caption);
+    QList<QPushButton *> buttons;
+    for (int extra = -3; extra <= 10; ++extra) {
+        auto *button = new QPushButton(caption, &dialog);
+        button->setGeometry(10, 10 + 30 * int(buttons.size()), needed + extra, 26);
+        buttons << button;
+    }
+    fitCaptions(&dialog);
+    for (QPushButton *button : buttons) {
+        QStyleOptionButton option;
+        option.initFrom(button);
+        option.text = button->text();
+        const QRect drawnIn = button->style()->subElementRect(QStyle::SE_PushButtonContents, &option, button);
+        QVERIFY2(drawnIn.width() >= needed,
+                 qPrintable(QStringLiteral("\"%1\" needs %2 pixels, is drawn in %3").arg(caption).arg(needed).arg(drawnIn.width())));
+    }
 }
 
 void tst_accessibility::tabReachesNothingOutOfSight()
