@@ -87,13 +87,13 @@ void OpenBook::startRestRead()
         // Taken over on the event loop's thread, unless a caller that could not wait took it.
         onEventLoop([book] {
             if (const auto self = book.lock(); self && self->restRead.valid())
-                self->takeRestRead();
+                self->takeRestRead(true);
         });
         return read;
     });
 }
 
-std::optional<RestRead> OpenBook::takeRestRead()
+std::optional<RestRead> OpenBook::takeRestRead(bool onItsOwnTurn)
 {
     BookFile::WholeRead read = restRead.get();
     if (!read.text) {
@@ -124,13 +124,13 @@ std::optional<RestRead> OpenBook::takeRestRead()
         if (notes.version() != before)
             tellBindingsNotesChanged();
     }
-    takeNewText(read.text, read.identity == file.identity());
+    takeNewText(read.text, read.identity == file.identity(), onItsOwnTurn);
     for (const RestDone &done : std::exchange(restDone, {}))
         onEventLoop([done] { done({}); });
     return std::nullopt;
 }
 
-void OpenBook::takeNewText(std::shared_ptr<const BookText> text, bool sameFile)
+void OpenBook::takeNewText(std::shared_ptr<const BookText> text, bool sameFile, bool onItsOwnTurn)
 {
     const std::shared_ptr<const BookText> before = held;
     // The first sections on show must be those of the file as read now, or the bindings show the
@@ -147,11 +147,18 @@ void OpenBook::takeNewText(std::shared_ptr<const BookText> text, bool sameFile)
     startBodyIndex();
     if (!changed)
         return;
-    for (RecordStore *store : bindings) {
-        onEventLoop([store = QPointer<RecordStore>(store), before] {
+    // Until a binding has selected its rows again, its places name rows of the text before: no
+    // event may come between where that can be helped.
+    std::vector<QPointer<RecordStore>> told(bindings.begin(), bindings.end());
+    for (const QPointer<RecordStore> &store : told) {
+        const auto tell = [store, before] {
             if (store)
                 store->bookTextReplaced(*before);
-        });
+        };
+        if (onItsOwnTurn)
+            tell();
+        else
+            onEventLoop(tell);
     }
 }
 
@@ -162,7 +169,7 @@ void OpenBook::readWholeBook()
     if (damaged)
         throw StoreError(*damaged);
     startRestRead();
-    if (const auto failed = takeRestRead())
+    if (const auto failed = takeRestRead(false))
         throw StoreError(failed->problem.value_or(QString()));
 }
 

@@ -125,8 +125,11 @@ private:
     explicit OpenBook(const QString &path);
     void startRestRead();
     // Takes over what the reading thread read; what came of it when it could not be read.
-    std::optional<RestRead> takeRestRead();
-    void takeNewText(std::shared_ptr<const BookText> text, bool sameFile);
+    // `onItsOwnTurn`: called on the event loop's own turn rather than inside a binding's call, so
+    // that the bindings can select their rows in the new text at once; otherwise they do so on
+    // the loop's next turn.
+    std::optional<RestRead> takeRestRead(bool onItsOwnTurn);
+    void takeNewText(std::shared_ptr<const BookText> text, bool sameFile, bool onItsOwnTurn);
     void startBodyIndex();
     void takeBodyIndex(int generation);
     void tellBindingsNotesChanged();
